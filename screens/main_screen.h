@@ -1,0 +1,27 @@
+// The main screen's fixed layout, its panel anchors and the five set boxes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace kelbo {
+
+struct ScreenAnchor {
+  std::int16_t Col = 0;
+  std::int16_t Row = 0;
+};
+
+extern ScreenAnchor WeeksPanelAnchor, MatchesPanelAnchor, WonPanelAnchor, SpentPanelAnchor,
+    DrawingPanelAnchor, SpeedPanelAnchor, GamesPanelAnchor;
+extern ScreenAnchor SetBoxAnchor;
+extern const std::array<ScreenAnchor, 6> SetBoxPositions;  // 1..5
+
+// Set once by StartUp.
+extern std::int16_t PanelLabelFg, PanelLabelBg, PanelValueFg, PanelValueBg;
+
+void DrawMainScreen();
+void ShowPickSets();
+void ClearPanels();
+void DrawSetBox();
+
+}  // namespace kelbo

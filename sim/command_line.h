@@ -1,0 +1,23 @@
+// Command line, usage screen and tune.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelbo {
+
+extern const char* const RandomStatusText;
+extern const char* const EntryStatusText;
+
+// The program's arguments after its name; set by RunProgram.
+void SetCommandLine(std::vector<std::string> args);
+void ParseCommandLine();
+[[noreturn]] void ShowUsage();
+
+// NoteTable[k], k = 0..84, in hertz.
+extern const std::array<std::uint16_t, 85> NoteTable;
+void PlayTune();
+
+}  // namespace kelbo

@@ -1,0 +1,82 @@
+// The one record of the simulation and the rules of one week.
+// Arrays are indexed from 1 (numbers 1..49, sets 1..5, entries 1..6); index 0 is unused.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+
+#include "toolkit/platform.h"
+#include "toolkit/text.h"
+
+namespace kelbo {
+
+// The two-character text of a number 1..49: a blank in front of 1..9.
+Text NumberText(int n);
+
+struct PickSet {
+  std::array<Text, 7> Numbers;  // 1..6
+  Text SetText;
+  bool SetEmpty = true;
+};
+
+struct GameState {
+  // Drawing and numbers.
+  std::array<std::uint8_t, 50> DrawnFlags{};
+  std::array<std::uint8_t, 50> PickFlags{};
+  // Counts since start-up; 64-bit so the graph never shows a wrapped count.
+  std::array<std::uint64_t, 50> DrawCounts{};
+  std::array<Text, 7> DrawnNumbers;  // 1..6
+  Text DrawnText;
+  std::array<PickSet, 6> PickSets;  // 1..5
+
+  // Tallies and money. 64-bit: a run whose sets cannot win goes on for ever.
+  std::int64_t ThreeMatches = 0;
+  std::int64_t FourMatches = 0;
+  std::int64_t FiveMatches = 0;
+  std::int16_t SixMatches = 0;
+  std::int64_t GamesPlayed = 0;
+  std::int16_t Weeks = 0;
+  std::int64_t Years = 0;
+  std::int64_t BucksSpent = 0;
+  std::int64_t BucksWon = 0;
+  std::int64_t WonAtReselect = 0;
+
+  // Run control.
+  bool Running = false;
+  std::int16_t SpeedDelay = 0;
+  bool SpeedRising = false;
+  bool SpeedFalling = true;
+  bool KeyDuringDelay = false;
+  std::uint8_t LastKey = 0;
+  std::bitset<256> DelayBreakKeys;
+  bool RandomMode = false;
+  bool MusicOn = true;
+  Text StatusLine;
+  std::int16_t CurrentSet = 1;
+};
+
+extern GameState Game;
+
+// Where drawings and random picks come from; set by StartUp's platform.
+void SetRandomSource(RandomSource* source);
+RandomSource* GetRandomSource();
+
+void ClearDrawFlags();
+void ClearPickSets();
+void ClearDrawCounts();
+void ResetTallies();
+void DrawOneNumber();
+void DrawSixNumbers();
+void BuildDrawnText();
+void DrawWeek();
+void PickOneNumber();
+void PickSixNumbers();
+void BuildSetText(std::int16_t set);
+void RandomPickSets();
+void ScoreWeek();
+void CountWeek();
+void ComputeBucksWon();
+void ChargeWeek();
+
+}  // namespace kelbo

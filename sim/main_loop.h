@@ -1,0 +1,20 @@
+// Start-up sequence and main loop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "toolkit/platform.h"
+
+namespace kelbo {
+
+void StartUp();
+void MainLoop();
+void PollKeysDelay(std::int16_t count);
+
+// The whole program on a platform: toolkit start-up, StartUp, MainLoop and the
+// one way out, which restores the terminal. Returns the exit code.
+int RunProgram(const Platform& platform, std::vector<std::string> args);
+
+}  // namespace kelbo

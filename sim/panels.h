@@ -1,0 +1,23 @@
+// The figures written into the main screen's panels after every week.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "toolkit/text.h"
+
+namespace kelbo {
+
+Text RightAlign(std::string_view value, std::string_view pad, bool dollar);
+void ShowDrawing();
+void ShowMatchCounts();
+void ShowWeeksYears();
+void ShowBucksWon();
+void ShowBucksSpent();
+void ShowGamesPlayed();
+void ShowSpeedLabel();
+void ShowPausedLabel();
+void ShowJackpot();
+void ShowTimeLine(std::string_view label, std::uint8_t col);
+
+}  // namespace kelbo

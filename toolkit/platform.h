@@ -1,0 +1,92 @@
+// The platform seam: everything the program needs from the machine. The program
+// uses ncursesw, ALSA and the system clock; tests use fakes (tests/support).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace kelbo {
+
+struct ScreenModel;
+
+// What a read of the terminal brought besides bytes.
+enum class InputEnd : std::uint8_t {
+  kNone,       // still open
+  kHangup,     // terminal closed, end of input or a read error
+  kInterrupt,  // SIGINT from outside
+  kTerminate,  // SIGTERM
+  kHangupSig,  // SIGHUP
+};
+
+struct ReadResult {
+  std::size_t count = 0;          // bytes placed into the buffer
+  InputEnd end = InputEnd::kNone;
+};
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  // Shows the model. Without force the backend may skip the output to keep its
+  // frame rate (about 60 a second); with force everything pending goes out now.
+  virtual void Present(const ScreenModel& model, bool force) = 0;
+  // Waits up to timeout_us (negative: no limit) for input and reads what is
+  // there. Returns at once when bytes are already waiting.
+  virtual ReadResult Read(std::uint8_t* buf, std::size_t cap, std::int64_t timeout_us) = 0;
+  // Ctrl-Z: hand the terminal back, stop, and repaint whole when resumed.
+  virtual void Suspend() {}
+  // Leaves full-screen mode and restores the terminal. Safe to call twice.
+  virtual void Shutdown() {}
+};
+
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  virtual void ToneOn(unsigned hz) = 0;
+  virtual void ToneOff() = 0;
+};
+
+struct TimeOfDay {
+  int hours = 0, minutes = 0, seconds = 0, hundredths = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Monotonic microseconds.
+  virtual std::int64_t NowUs() = 0;
+  // Local wall-clock time.
+  virtual TimeOfDay LocalTime() = 0;
+};
+
+class RandomSource {
+ public:
+  virtual ~RandomSource() = default;
+  // Uniform over 0 .. n-1.
+  virtual std::uint32_t Below(std::uint32_t n) = 0;
+  // Seeds from the clock (or a fixed seed the source was configured with).
+  virtual void SeedFromClock() = 0;
+};
+
+struct Platform {
+  Terminal* terminal = nullptr;
+  Speaker* speaker = nullptr;
+  Clock* clock = nullptr;
+  RandomSource* random = nullptr;
+};
+
+// Thrown to end the program; caught at the one way out (RunProgram), which
+// restores the terminal, prints `message` (to stdout, or stderr when
+// to_stderr) and returns `code`.
+struct ProgramExit {
+  int code = 0;
+  std::string message;
+  bool to_stderr = false;
+};
+
+[[noreturn]] inline void Halt(int code, std::string message = {}, bool to_stderr = false) {
+  throw ProgramExit{code, std::move(message), to_stderr};
+}
+
+}  // namespace kelbo
