@@ -1,0 +1,1 @@
+#include "sim/command_line.h"

@@ -1,0 +1,1 @@
+#include "sim/main_loop.h"

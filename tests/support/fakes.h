@@ -1,0 +1,144 @@
+// Fakes for the platform seam: a scripted terminal, a settable clock, a
+// recording speaker and a scripted random source, plus helpers that start the
+// toolkit on them and read the screen model back.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/platform.h"
+#include "toolkit/screen.h"
+
+namespace kelbo::testing {
+
+// Byte sequences an xterm-compatible terminal sends.
+namespace seq {
+inline constexpr std::string_view kF1 = "\x1bOP", kF2 = "\x1bOQ", kF3 = "\x1bOR", kF4 = "\x1bOS";
+inline constexpr std::string_view kF5 = "\x1b[15~", kF6 = "\x1b[17~", kF7 = "\x1b[18~",
+                                  kF8 = "\x1b[19~", kF9 = "\x1b[20~", kF10 = "\x1b[21~",
+                                  kF11 = "\x1b[23~", kF12 = "\x1b[24~";
+inline constexpr std::string_view kUp = "\x1b[A", kDown = "\x1b[B", kRight = "\x1b[C",
+                                  kLeft = "\x1b[D", kHome = "\x1b[H", kEnd = "\x1b[F";
+inline constexpr std::string_view kIns = "\x1b[2~", kDel = "\x1b[3~", kPgUp = "\x1b[5~",
+                                  kPgDn = "\x1b[6~";
+inline constexpr std::string_view kEnter = "\r", kTab = "\t", kBackTab = "\x1b[Z",
+                                  kBackspace = "\x7f", kEsc = "\x1b", kAltD = "\x1b" "d",
+                                  kCtrlC = "\x03";
+// SGR mouse reports; col and row from 1.
+std::string MousePress(int button, int col, int row);    // button 0 left, 2 right, 64/65 wheel
+std::string MouseRelease(int button, int col, int row);
+std::string MouseMove(int col, int row);
+}  // namespace seq
+
+class FakeClock : public Clock {
+ public:
+  std::int64_t now_us = 1'000'000;
+  TimeOfDay local{10, 30, 0, 5};
+  std::int64_t NowUs() override { return now_us; }
+  TimeOfDay LocalTime() override { return local; }
+  void Advance(std::int64_t us) { now_us += us; }
+};
+
+// A terminal whose input is a script of byte chunks, each arriving at a time on
+// the fake clock. Waiting advances the clock instead of sleeping. Once the
+// script is used up, a wait without a time limit reports a hangup, so a test
+// that runs out of keys ends instead of hanging.
+class FakeTerminal : public Terminal {
+ public:
+  explicit FakeTerminal(FakeClock* clock) : clock_(clock) {}
+
+  // Input arriving now (or after the chunks before it).
+  void Send(std::string_view bytes);
+  // Input arriving delay_us after the previous chunk (or after now).
+  void SendAfter(std::int64_t delay_us, std::string_view bytes);
+  // A signal or hangup instead of bytes, after the chunks before it.
+  void SendEnd(InputEnd end);
+  bool ScriptDone() const { return script_.empty(); }
+
+  void Present(const ScreenModel& model, bool force) override;
+  ReadResult Read(std::uint8_t* buf, std::size_t cap, std::int64_t timeout_us) override;
+  void Suspend() override { ++suspends; }
+  void Shutdown() override { ++shutdowns; }
+
+  int presents = 0, forced_presents = 0, suspends = 0, shutdowns = 0, reads = 0;
+  ScreenModel last_presented{};
+  // Time the fake clock was moved on by waits.
+  std::int64_t total_waited_us = 0;
+
+ private:
+  struct Chunk {
+    std::int64_t at_us;
+    std::string bytes;
+    InputEnd end = InputEnd::kNone;
+  };
+  std::int64_t LastTime() const;
+  FakeClock* clock_;
+  std::deque<Chunk> script_;
+};
+
+class FakeSpeaker : public Speaker {
+ public:
+  explicit FakeSpeaker(FakeClock* clock) : clock_(clock) {}
+  struct Event {
+    std::int64_t at_us;
+    unsigned hz;  // 0: off
+  };
+  std::vector<Event> events;
+  void ToneOn(unsigned hz) override { events.push_back({clock_->now_us, hz}); }
+  void ToneOff() override { events.push_back({clock_->now_us, 0}); }
+
+  struct Tone {
+    unsigned hz;
+    std::int64_t ms;
+  };
+  // The tones played, each with its length up to the next event.
+  std::vector<Tone> Tones() const;
+
+ private:
+  FakeClock* clock_;
+};
+
+// Returns the scripted values in order (each taken modulo n), then a fixed
+// pseudo-random sequence.
+class ScriptedRandom : public RandomSource {
+ public:
+  std::deque<std::uint32_t> script;
+  std::uint64_t state = 12345;
+  int seeds = 0;
+  std::uint32_t Below(std::uint32_t n) override;
+  void SeedFromClock() override { ++seeds; }
+  // Queues the values that make DrawOneNumber/PickOneNumber give these numbers.
+  void QueueNumbers(std::initializer_list<int> numbers);
+};
+
+// Everything a test needs; Start() puts the toolkit on it and resets the game.
+struct FakePlatform {
+  FakeClock clock;
+  FakeTerminal terminal{&clock};
+  FakeSpeaker speaker{&clock};
+  ScriptedRandom random;
+  Platform platform() { return Platform{&terminal, &speaker, &clock, &random}; }
+  // InitToolkit on the fakes, a fresh GameState and the random source set.
+  void Start();
+};
+
+// The screen as 25 lines of code page 437 bytes turned into UTF-8 glyphs,
+// and as 25 lines of two hex digits per cell for the attributes.
+std::string ScreenGlyphs(const ScreenModel& model);
+std::string ScreenAttrs(const ScreenModel& model);
+// The text of one row (1..25), code page 437 bytes as they are.
+std::string RowText(const ScreenModel& model, int row);
+std::string RowText(int row);  // of Screen()
+
+// Compares the screen with the golden file tests/<relative_path> (glyphs, a
+// blank line, attributes). Empty when equal, else a readable diff. With
+// KELBO_UPDATE_GOLDEN=1 in the environment the file is written instead.
+std::string CompareWithGolden(const ScreenModel& model, const std::string& relative_path);
+
+// The Unicode glyph used in golden files for a code page 437 byte.
+std::string GoldenGlyph(std::uint8_t ch);
+
+}  // namespace kelbo::testing
