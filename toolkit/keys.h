@@ -68,6 +68,9 @@ DecodeResult DecodeInput(std::span<const std::uint8_t> bytes, bool final);
 
 // Waits for the next key or mouse action and returns its KeyCode; never 0.
 std::uint8_t GetKeyCode();
+// Waits for the next keyboard key (mouse actions are left alone) and consumes
+// it whole; returns its KeyCode. The key reader of WaitKey and WarningBox.
+std::uint8_t ReadKey();
 // True when a key waits; mouse actions do not count. Reads nothing.
 bool KeyWaiting();
 // Pauses up to (ms div 100 - 1) x 100 ms; a key ends it early and is consumed.
