@@ -1,1 +1,112 @@
 #include "sim/command_line.h"
+
+#include <cmath>
+
+#include "screenlib/format.h"
+#include "screenlib/writers.h"
+#include "sim/game_state.h"
+#include "toolkit/keys.h"
+#include "toolkit/screen.h"
+
+namespace kelbo {
+
+// \x11\xD9 is the Enter sign in code page 437.
+const char* const RandomStatusText =
+    "F1-speed F2-pause \x11\xD9-step F3-reselect F5-insert F7-graph F9-reset ESC-quit";
+const char* const EntryStatusText =
+    "F1-speed F2-pause \x11\xD9-step F3-reselect F5-auto F7-graph F9-reset ESC-quit";
+
+namespace {
+
+std::vector<std::string> g_args;
+
+struct UsageLine {
+  std::uint8_t row;
+  const char* text;
+};
+constexpr UsageLine kUsage[] = {
+    {14, "useage:"},
+    {16, "KELBO [R|I] [N]"},
+    {18, "KELBO r  (selects random base picks.)"},
+    {19, "KELBO i  (allows entry of 5 lotto picks.)"},
+    {20, "KELBO r n (turns off music)"},
+};
+
+std::array<std::uint16_t, 85> MakeNoteTable() {
+  std::array<std::uint16_t, 85> t{};
+  for (int k = 1; k <= 84; ++k)
+    t[k] = static_cast<std::uint16_t>(std::lround(440.0 * std::pow(2.0, (k - 34) / 12.0)));
+  t[2] = 70;
+  t[7] = 93;
+  t[48] = 987;
+  t[53] = 1329;
+  return t;
+}
+
+struct TuneNote {
+  std::uint16_t note;
+  unsigned ms;
+};
+constexpr TuneNote kTuneNotes[] = {{66, 500}, {69, 800}, {66, 300}, {67, 500}, {69, 1200}};
+
+}  // namespace
+
+const std::array<std::uint16_t, 85> NoteTable = MakeNoteTable();
+
+void SetCommandLine(std::vector<std::string> args) { g_args = std::move(args); }
+
+void ParseCommandLine() {
+  Game.RandomMode = false;
+  Text first = g_args.size() > 0 ? Text(g_args[0]) : Text();
+  Text second = g_args.size() > 1 ? Text(g_args[1]) : Text();
+  if (UpperText(second) == "N") Game.MusicOn = false;
+  if (first.empty()) ShowUsage();
+  Text mode = UpperText(first);
+  if (mode == "R") {
+    RandomPickSets();
+    Game.RandomMode = true;
+    Game.StatusLine = RandomStatusText;
+  } else if (mode == "I") {
+    Game.StatusLine = EntryStatusText;
+  } else {
+    ShowUsage();
+  }
+}
+
+std::string UsageText() {
+  std::string out;
+  std::uint8_t row = kUsage[0].row;
+  for (const UsageLine& line : kUsage) {
+    for (; row < line.row; ++row) out += '\n';
+    out += line.text;
+    out += '\n';
+    ++row;
+  }
+  return out;
+}
+
+void ShowUsage() {
+  SetCursorVisible(true);
+  ClearBox(1, 1, 80, 25, 14, 1);
+  for (const UsageLine& line : kUsage) WriteText(1, line.row, 14, 1, line.text);
+  GotoXY(1, 20);
+  PresentScreen(true);
+  // The full-screen view goes when the terminal is restored; the same lines
+  // then go to standard output so they stay readable.
+  Halt(0, UsageText());
+}
+
+void PlayTune() {
+  for (const TuneNote& n : kTuneNotes) {
+    Sound(NoteTable[n.note - 36]);
+    if (n.ms == 1200) {
+      Delay(700);
+      Delay(500);
+    } else {
+      Delay(n.ms);
+    }
+    NoSound();
+  }
+}
+
+}  // namespace kelbo

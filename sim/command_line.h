@@ -15,6 +15,9 @@ extern const char* const EntryStatusText;
 void SetCommandLine(std::vector<std::string> args);
 void ParseCommandLine();
 [[noreturn]] void ShowUsage();
+// The usage lines as plain text, printed once the terminal is back to normal
+// so that they stay readable after the program has ended.
+std::string UsageText();
 
 // NoteTable[k], k = 0..84, in hertz.
 extern const std::array<std::uint16_t, 85> NoteTable;
