@@ -36,8 +36,15 @@ std::string MouseMove(int col, int row);
 class FakeClock : public Clock {
  public:
   std::int64_t now_us = 1'000'000;
+  // Time that passes on every reading, so that code which only looks at the
+  // clock (a loop at full speed) still sees it move.
+  std::int64_t tick_us = 0;
   TimeOfDay local{10, 30, 0, 5};
-  std::int64_t NowUs() override { return now_us; }
+  std::int64_t NowUs() override {
+    std::int64_t t = now_us;
+    now_us += tick_us;
+    return t;
+  }
   TimeOfDay LocalTime() override { return local; }
   void Advance(std::int64_t us) { now_us += us; }
 };
