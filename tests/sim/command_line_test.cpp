@@ -1,0 +1,73 @@
+#include "sim/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "sim/game_state.h"
+#include "tests/support/fakes.h"
+
+namespace kelbo {
+namespace {
+
+struct ParseCase {
+  std::vector<std::string> args;
+  bool usage;
+  bool random;
+  bool music;
+};
+
+class ParseCommandLineTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseCommandLineTest, ModesMusicAndUsage) {
+  const ParseCase& c = GetParam();
+  testing::FakePlatform fp;
+  fp.Start();
+  Game.MusicOn = true;
+  SetCommandLine(c.args);
+  bool usage = false;
+  try {
+    ParseCommandLine();
+  } catch (const ProgramExit& e) {
+    usage = true;
+    EXPECT_EQ(e.code, 0);
+    EXPECT_EQ(e.message, UsageText());
+  }
+  EXPECT_EQ(usage, c.usage);
+  if (c.usage) return;
+  EXPECT_EQ(Game.RandomMode, c.random);
+  EXPECT_EQ(Game.MusicOn, c.music);
+  EXPECT_EQ(Game.StatusLine, c.random ? RandomStatusText : EntryStatusText);
+  EXPECT_EQ(Game.PickSets[1].SetText.empty(), !c.random);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseCommandLineTest,
+    ::testing::Values(ParseCase{{}, true, false, true}, ParseCase{{"r"}, false, true, true},
+                      ParseCase{{"I"}, false, false, true}, ParseCase{{"i", "n"}, false, false, false},
+                      ParseCase{{"r", "x"}, false, true, true}, ParseCase{{"R", "N", "z"}, false, true, false},
+                      ParseCase{{"n"}, true, false, false}, ParseCase{{"random"}, true, false, true},
+                      ParseCase{{"-h"}, true, false, true}, ParseCase{{""}, true, false, true}));
+
+TEST(StatusTextTest, EnterSignIsCodePage437) {
+  EXPECT_EQ(std::string_view(RandomStatusText).size(), 74u);
+  EXPECT_EQ(std::string_view(EntryStatusText).size(), 72u);
+  EXPECT_EQ(std::string_view(RandomStatusText).substr(18, 2), "\x11\xD9");
+}
+
+TEST(NoteTableTest, RuleAndItsFourExceptions) {
+  struct Entry {
+    int k;
+    std::uint16_t hz;
+  };
+  for (Entry e : {Entry{0, 0}, {1, 65}, {2, 70}, {7, 93}, {25, 262}, {30, 349}, {31, 370},
+                  {33, 415}, {34, 440}, {48, 987}, {53, 1329}, {84, 7902}})
+    EXPECT_EQ(NoteTable[e.k], e.hz) << "entry " << e.k;
+}
+
+TEST(UsageTextTest, LinesInOrderWithTheirGaps) {
+  EXPECT_EQ(UsageText(),
+            "useage:\n\nKELBO [R|I] [N]\n\nKELBO r  (selects random base picks.)\n"
+            "KELBO i  (allows entry of 5 lotto picks.)\nKELBO r n (turns off music)\n");
+}
+
+}  // namespace
+}  // namespace kelbo

@@ -1,0 +1,170 @@
+#include "sim/game_state.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/support/fakes.h"
+
+namespace kelbo {
+namespace {
+
+using testing::FakePlatform;
+
+class GameStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fp.Start(); }
+  // Gives set s exactly these numbers.
+  void SetPicks(int s, std::initializer_list<int> numbers) {
+    Game.PickFlags.fill(0);
+    for (int n : numbers) Game.PickFlags[n] = static_cast<std::uint8_t>(n);
+    BuildSetText(static_cast<std::int16_t>(s));
+  }
+  FakePlatform fp;
+};
+
+TEST_F(GameStateTest, NumberTextIsTwoCharacters) {
+  EXPECT_EQ(NumberText(7), " 7");
+  EXPECT_EQ(NumberText(23), "23");
+  EXPECT_EQ(NumberText(49), "49");
+}
+
+TEST_F(GameStateTest, DrawingRetriesTakenNumbersAndSortsThem) {
+  fp.random.QueueNumbers({40, 3, 3, 49, 7, 12, 40, 25});
+  DrawWeek();
+  EXPECT_EQ(Game.DrawnText, " 3   7  12  25  40  49");
+  const char* want[] = {"", " 3", " 7", "12", "25", "40", "49"};
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(Game.DrawnNumbers[k], want[k]) << k;
+  // A retried number is counted once.
+  EXPECT_EQ(Game.DrawCounts[3], 1u);
+  EXPECT_EQ(Game.DrawCounts[40], 1u);
+  EXPECT_EQ(Game.DrawCounts[1], 0u);
+}
+
+TEST_F(GameStateTest, EveryDrawingHasSixDistinctNumbers) {
+  for (int week = 0; week < 2000; ++week) {
+    DrawWeek();
+    int marked = 0;
+    for (int n = 1; n <= 49; ++n)
+      if (Game.DrawnFlags[n] != 0) {
+        ASSERT_EQ(Game.DrawnFlags[n], n);
+        ++marked;
+      }
+    ASSERT_EQ(marked, 6);
+    ASSERT_EQ(Game.DrawnText.size(), 22u);
+    for (int k = 2; k <= 6; ++k) ASSERT_LT(Game.DrawnNumbers[k - 1].view(), Game.DrawnNumbers[k].view());
+  }
+}
+
+TEST_F(GameStateTest, DrawCountsDoNotWrapAt256) {
+  for (int i = 0; i < 300; ++i) {
+    fp.random.QueueNumbers({1, 2, 3, 4, 5, 6});
+    DrawWeek();
+  }
+  EXPECT_EQ(Game.DrawCounts[1], 300u);
+  EXPECT_EQ(Game.DrawCounts[7], 0u);
+}
+
+TEST_F(GameStateTest, BuildSetTextFromMarks) {
+  SetPicks(1, {49, 3, 25, 7, 40, 12});
+  EXPECT_EQ(Game.PickSets[1].SetText, " 3  7 12 25 40 49");
+  EXPECT_FALSE(Game.PickSets[1].SetEmpty);
+
+  SetPicks(2, {12, 5});
+  EXPECT_EQ(Game.PickSets[2].SetText, " 5 12");
+  EXPECT_EQ(Game.PickSets[2].Numbers[1], " 5");
+  EXPECT_EQ(Game.PickSets[2].Numbers[2], "12");
+  for (int j = 3; j <= 6; ++j) EXPECT_TRUE(Game.PickSets[2].Numbers[j].empty());
+
+  SetPicks(3, {});
+  EXPECT_TRUE(Game.PickSets[3].SetEmpty);
+  EXPECT_TRUE(Game.PickSets[3].SetText.empty());
+  for (int j = 1; j <= 6; ++j) EXPECT_TRUE(Game.PickSets[3].Numbers[j].empty());
+}
+
+TEST_F(GameStateTest, RandomPickSetsGivesFiveFullSets) {
+  RandomPickSets();
+  for (int s = 1; s <= 5; ++s) {
+    std::set<std::string> seen;
+    for (int j = 1; j <= 6; ++j) seen.insert(Game.PickSets[s].Numbers[j].str());
+    EXPECT_EQ(seen.size(), 6u) << "set " << s;
+    EXPECT_EQ(Game.PickSets[s].SetText.size(), 17u);
+  }
+}
+
+TEST_F(GameStateTest, ScoringCountsEachSetOnItsOwn) {
+  SetPicks(1, {1, 2, 3, 4, 5, 6});     // six
+  SetPicks(2, {1, 2, 3, 4, 5, 6});     // six again: both count
+  SetPicks(3, {1, 2, 3, 40, 41, 42});  // three
+  SetPicks(4, {1, 2, 3, 4, 41, 42});   // four
+  SetPicks(5, {1, 2, 3, 4, 5, 42});    // five
+  fp.random.QueueNumbers({6, 5, 4, 3, 2, 1});
+  DrawWeek();
+  ScoreWeek();
+  EXPECT_EQ(Game.SixMatches, 2);
+  EXPECT_EQ(Game.ThreeMatches, 1);
+  EXPECT_EQ(Game.FourMatches, 1);
+  EXPECT_EQ(Game.FiveMatches, 1);
+}
+
+TEST_F(GameStateTest, ShortSetScoresOnlyItsNumbers) {
+  SetPicks(1, {1, 2, 3});
+  for (int s = 2; s <= 5; ++s) SetPicks(s, {});
+  fp.random.QueueNumbers({1, 2, 3, 4, 5, 6});
+  DrawWeek();
+  ScoreWeek();
+  EXPECT_EQ(Game.ThreeMatches, 1);
+  EXPECT_EQ(Game.SixMatches, 0);
+}
+
+TEST_F(GameStateTest, WeekCountRollsOverAfter52) {
+  ResetTallies();
+  for (int i = 0; i < 51; ++i) CountWeek();
+  EXPECT_EQ(Game.Weeks, 51);
+  EXPECT_EQ(Game.Years, 0);
+  CountWeek();
+  EXPECT_EQ(Game.Weeks, 0);
+  EXPECT_EQ(Game.Years, 1);
+  EXPECT_EQ(Game.GamesPlayed, 52);
+}
+
+TEST_F(GameStateTest, MoneyRules) {
+  ResetTallies();
+  Game.ThreeMatches = 2;
+  Game.FourMatches = 1;
+  ComputeBucksWon();
+  EXPECT_EQ(Game.BucksWon, 160);
+  // Far past 32 bits: no wrap, no negative dollars.
+  Game.ThreeMatches = 1'000'000'000'000;
+  Game.FiveMatches = 3'000'000'000;
+  ComputeBucksWon();
+  EXPECT_EQ(Game.BucksWon, 5'000'000'000'000 + 3'000'000'000'000);
+  Game.BucksSpent = 2'147'483'645;
+  ChargeWeek();
+  EXPECT_EQ(Game.BucksSpent, 2'147'483'650);
+}
+
+TEST_F(GameStateTest, ResetTalliesKeepsCountsAndPicks) {
+  RandomPickSets();
+  Text set1 = Game.PickSets[1].SetText;
+  DrawWeek();
+  ScoreWeek();
+  CountWeek();
+  ChargeWeek();
+  Game.Running = true;
+  Game.SpeedDelay = 4000;
+  ResetTallies();
+  EXPECT_EQ(Game.PickSets[1].SetText, set1);
+  std::uint64_t total = 0;
+  for (int n = 1; n <= 49; ++n) total += Game.DrawCounts[n];
+  EXPECT_EQ(total, 6u);
+  EXPECT_EQ(Game.GamesPlayed, 0);
+  EXPECT_EQ(Game.BucksSpent, 0);
+  EXPECT_FALSE(Game.Running);
+  EXPECT_TRUE(Game.SpeedFalling);
+  EXPECT_FALSE(Game.SpeedRising);
+  EXPECT_EQ(Game.SpeedDelay, 4000);
+}
+
+}  // namespace
+}  // namespace kelbo
