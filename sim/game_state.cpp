@@ -123,13 +123,30 @@ void RandomPickSets() {
   }
 }
 
+namespace {
+// The number whose NumberText t is, or 0 when t is no NumberText. Two texts
+// are equal exactly when they are the same NumberText, so comparing numbers
+// gives the same count as comparing the texts.
+inline int NumberOf(const Text& t) {
+  if (t.size() != 2) return 0;
+  const char a = t[0], b = t[1];
+  if (b < '0' || b > '9') return 0;
+  if (a == ' ') return b == '0' ? 0 : b - '0';
+  if (a < '1' || a > '4') return 0;
+  const int n = (a - '0') * 10 + (b - '0');
+  return n <= 49 ? n : 0;
+}
+}  // namespace
+
 void ScoreWeek() {
+  // Index 0 stands for "no number" and is never marked.
+  std::array<std::uint8_t, 50> drawn{};
+  for (int k = 1; k <= 6; ++k) drawn[NumberOf(Game.DrawnNumbers[k])] = 1;
+  drawn[0] = 0;
   for (int s = 1; s <= 5; ++s) {
     const PickSet& p = Game.PickSets[s];
     int m = 0;
-    for (int k = 1; k <= 6; ++k)
-      for (int j = 1; j <= 6; ++j)
-        if (Game.DrawnNumbers[k] == p.Numbers[j]) ++m;
+    for (int j = 1; j <= 6; ++j) m += drawn[NumberOf(p.Numbers[j])];
     if (m == 3) ++Game.ThreeMatches;
     if (m == 4) ++Game.FourMatches;
     if (m == 5) ++Game.FiveMatches;

@@ -66,6 +66,7 @@ class Text {
     return a.len_ == b.len_ && std::memcmp(a.buf_, b.buf_, a.len_) == 0;
   }
   friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const Text& a, const char* b) { return a.view() == std::string_view(b); }
 
  private:
   std::uint8_t len_ = 0;

@@ -107,6 +107,36 @@ TEST_F(GameStateTest, ScoringCountsEachSetOnItsOwn) {
   EXPECT_EQ(Game.FiveMatches, 1);
 }
 
+// Scoring compares texts; odd entries (as the entry form can leave) must
+// count exactly as a text-by-text comparison would.
+TEST_F(GameStateTest, ScoringMatchesTextComparisonForOddEntries) {
+  const char* entries[] = {" 5", "05", "5", "5 ", "50", "49", " 0", "  ", "", "12", "x1", "+7", " 7"};
+  std::uint64_t r = 7;
+  for (int round = 0; round < 500; ++round) {
+    for (int s = 1; s <= 5; ++s)
+      for (int j = 1; j <= 6; ++j) {
+        r = r * 6364136223846793005ULL + 1442695040888963407ULL;
+        Game.PickSets[s].Numbers[j] = entries[(r >> 33) % std::size(entries)];
+      }
+    fp.random.QueueNumbers({5, 49, 12, 7, 1 + round % 40, 45});
+    DrawWeek();
+    std::int64_t want[7] = {};
+    for (int s = 1; s <= 5; ++s) {
+      int m = 0;
+      for (int k = 1; k <= 6; ++k)
+        for (int j = 1; j <= 6; ++j)
+          if (Game.DrawnNumbers[k].view() == Game.PickSets[s].Numbers[j].view()) ++m;
+      ++want[m];
+    }
+    ResetTallies();
+    ScoreWeek();
+    ASSERT_EQ(Game.ThreeMatches, want[3]);
+    ASSERT_EQ(Game.FourMatches, want[4]);
+    ASSERT_EQ(Game.FiveMatches, want[5]);
+    ASSERT_EQ(Game.SixMatches, want[6]);
+  }
+}
+
 TEST_F(GameStateTest, ShortSetScoresOnlyItsNumbers) {
   SetPicks(1, {1, 2, 3});
   for (int s = 2; s <= 5; ++s) SetPicks(s, {});
