@@ -79,96 +79,100 @@ void StartUp() {
 
 void MainLoop() {
   do {
-    DrawWeek();
-    ShowDrawing();
-    ScoreWeek();
-    ShowMatchCounts();
-    CountWeek();
-    ShowWeeksYears();
-    ComputeBucksWon();
-    ShowBucksWon();
-    ChargeWeek();
-    ShowBucksSpent();
-    if (Game.SixMatches != 0) JackpotEnd();
-    ShowGamesPlayed();
-    if (!Game.Running) ShowPausedLabel();
-    if (!Game.Running && !Game.KeyDuringDelay) Game.LastKey = GetKeyCode();
-
-    if (Game.LastKey == key::kF1) {
-      if (!Game.Running) {
-        Game.SpeedDelay = 6000;
-        Game.SpeedRising = false;
-        Game.SpeedFalling = true;
-      } else {
-        if (Game.SpeedFalling) Game.SpeedDelay = static_cast<std::int16_t>(Game.SpeedDelay - 2000);
-        if (Game.SpeedRising) Game.SpeedDelay = static_cast<std::int16_t>(Game.SpeedDelay + 2000);
-        if (Game.SpeedDelay == 0) {
-          Game.SpeedRising = true;
-          Game.SpeedFalling = false;
-        }
-        if (Game.SpeedDelay == 6000) {
-          Game.SpeedFalling = true;
-          Game.SpeedRising = false;
-        }
-        if (Game.SpeedDelay < 0) Game.SpeedDelay = 0;
-      }
-      Game.Running = true;
-      Game.LastKey = 0;
-    }
-
-    if (Game.LastKey == key::kF3) {
-      Game.Running = false;
-      if (Game.BucksWon > Game.WonAtReselect + 10) ReselectPrompt();
-      if (Game.RandomMode)
-        RandomPickSets();
-      else
-        EnterPickSets();
-      Game.WonAtReselect = Game.BucksWon;
-      ClearPanels();
-      ShowPickSets();
-      Game.LastKey = 0;
-    }
-
-    if (Game.LastKey == key::kF5 && Game.RandomMode) {
-      ResetTallies();
-      Game.RandomMode = false;
-      Game.StatusLine = EntryStatusText;
-      DrawMainScreen();
-      EnterPickSets();
-    }
-    if (Game.LastKey == key::kF5 && !Game.RandomMode) {
-      ResetTallies();
-      Game.RandomMode = true;
-      RandomPickSets();
-      Game.StatusLine = RandomStatusText;
-      DrawMainScreen();
-      ShowPickSets();
-    }
-
-    if (Game.LastKey == key::kF9) ResetTallies();
-
-    ShowSpeedLabel();
-    if (!Game.Running) ShowPausedLabel();
-
-    if (Game.LastKey == key::kF7) {
-      SaveMainScreen();
-      ClearScreen();
-      ShowFrequencyGraph();
-      RestoreMainScreen();
-      Game.LastKey = 0;
-    }
-
-    if (Game.LastKey == key::kF2) Game.Running = false;
-
-    if (Game.Running && !Game.KeyDuringDelay && KeyWaiting()) {
-      SetCursorVisible(false);
-      Game.LastKey = GetKeyCode();
-    }
-
-    ShowTimeLine("Time Now ", 63);
-    PresentScreen(false);
-    PollKeysDelay(Game.SpeedDelay);
+    MainLoopPass();
   } while (Game.LastKey != key::kEsc);
+}
+
+void MainLoopPass() {
+  DrawWeek();
+  ShowDrawing();
+  ScoreWeek();
+  ShowMatchCounts();
+  CountWeek();
+  ShowWeeksYears();
+  ComputeBucksWon();
+  ShowBucksWon();
+  ChargeWeek();
+  ShowBucksSpent();
+  if (Game.SixMatches != 0) JackpotEnd();
+  ShowGamesPlayed();
+  if (!Game.Running) ShowPausedLabel();
+  if (!Game.Running && !Game.KeyDuringDelay) Game.LastKey = GetKeyCode();
+
+  if (Game.LastKey == key::kF1) {
+    if (!Game.Running) {
+      Game.SpeedDelay = 6000;
+      Game.SpeedRising = false;
+      Game.SpeedFalling = true;
+    } else {
+      if (Game.SpeedFalling) Game.SpeedDelay = static_cast<std::int16_t>(Game.SpeedDelay - 2000);
+      if (Game.SpeedRising) Game.SpeedDelay = static_cast<std::int16_t>(Game.SpeedDelay + 2000);
+      if (Game.SpeedDelay == 0) {
+        Game.SpeedRising = true;
+        Game.SpeedFalling = false;
+      }
+      if (Game.SpeedDelay == 6000) {
+        Game.SpeedFalling = true;
+        Game.SpeedRising = false;
+      }
+      if (Game.SpeedDelay < 0) Game.SpeedDelay = 0;
+    }
+    Game.Running = true;
+    Game.LastKey = 0;
+  }
+
+  if (Game.LastKey == key::kF3) {
+    Game.Running = false;
+    if (Game.BucksWon > Game.WonAtReselect + 10) ReselectPrompt();
+    if (Game.RandomMode)
+      RandomPickSets();
+    else
+      EnterPickSets();
+    Game.WonAtReselect = Game.BucksWon;
+    ClearPanels();
+    ShowPickSets();
+    Game.LastKey = 0;
+  }
+
+  if (Game.LastKey == key::kF5 && Game.RandomMode) {
+    ResetTallies();
+    Game.RandomMode = false;
+    Game.StatusLine = EntryStatusText;
+    DrawMainScreen();
+    EnterPickSets();
+  }
+  if (Game.LastKey == key::kF5 && !Game.RandomMode) {
+    ResetTallies();
+    Game.RandomMode = true;
+    RandomPickSets();
+    Game.StatusLine = RandomStatusText;
+    DrawMainScreen();
+    ShowPickSets();
+  }
+
+  if (Game.LastKey == key::kF9) ResetTallies();
+
+  ShowSpeedLabel();
+  if (!Game.Running) ShowPausedLabel();
+
+  if (Game.LastKey == key::kF7) {
+    SaveMainScreen();
+    ClearScreen();
+    ShowFrequencyGraph();
+    RestoreMainScreen();
+    Game.LastKey = 0;
+  }
+
+  if (Game.LastKey == key::kF2) Game.Running = false;
+
+  if (Game.Running && !Game.KeyDuringDelay && KeyWaiting()) {
+    SetCursorVisible(false);
+    Game.LastKey = GetKeyCode();
+  }
+
+  ShowTimeLine("Time Now ", 63);
+  PresentScreen(false);
+  PollKeysDelay(Game.SpeedDelay);
 }
 
 void PollKeysDelay(std::int16_t count) {

@@ -11,6 +11,8 @@ namespace kelbo {
 
 void StartUp();
 void MainLoop();
+// One pass of the main loop: one week drawn, shown and answered.
+void MainLoopPass();
 void PollKeysDelay(std::int16_t count);
 
 // The whole program on a platform: toolkit start-up, StartUp, MainLoop and the
