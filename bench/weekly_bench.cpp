@@ -1,0 +1,86 @@
+// Nanoseconds per simulated week: the weekly rules alone, and one whole pass
+// of the main loop at the fastest speed writing into the screen model.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "screens/main_screen.h"
+#include "sim/command_line.h"
+#include "sim/game_state.h"
+#include "sim/main_loop.h"
+#include "toolkit/backend/system.h"
+#include "toolkit/keys.h"
+#include "toolkit/screen.h"
+
+namespace kelbo {
+namespace {
+
+// A terminal that shows nothing and never has input.
+class NullTerminal : public Terminal {
+ public:
+  void Present(const ScreenModel&, bool) override {}
+  ReadResult Read(std::uint8_t*, std::size_t, std::int64_t) override { return {}; }
+};
+
+// Five sets of five numbers: they score every week but can never hit six,
+// so the run never ends in the jackpot's tune.
+void FivePerSet() {
+  ClearPickSets();
+  for (std::int16_t s = 1; s <= 5; ++s) {
+    Game.PickFlags.fill(0);
+    for (int i = 0; i < 5; ++i) Game.PickFlags[static_cast<std::size_t>(s * 7 + i)] = static_cast<std::uint8_t>(s * 7 + i);
+    BuildSetText(s);
+  }
+}
+
+void BM_WeeklyRules(benchmark::State& state) {
+  SystemRandom random;
+  random.SeedFromClock();
+  SetRandomSource(&random);
+  FivePerSet();
+  ResetTallies();
+  for (auto _ : state) {
+    DrawWeek();
+    ScoreWeek();
+    CountWeek();
+    ComputeBucksWon();
+    ChargeWeek();
+  }
+  benchmark::DoNotOptimize(Game.BucksWon);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WeeklyRules);
+
+void BM_MainLoopPassFastest(benchmark::State& state) {
+  NullTerminal terminal;
+  SystemClock clock;
+  SystemRandom random;
+  random.SeedFromClock();
+  Platform platform{&terminal, nullptr, &clock, &random};
+  InitToolkit(platform);
+  SetRandomSource(&random);
+  Game.DelayBreakKeys.reset();
+  Game.DelayBreakKeys.set(key::kEsc);
+  Game.DelayBreakKeys.set(key::kF1);
+  PanelValueFg = 15;
+  PanelValueBg = 0;
+  PanelLabelFg = 9;
+  PanelLabelBg = 0;
+  Game.RandomMode = true;
+  Game.StatusLine = RandomStatusText;
+  FivePerSet();
+  ResetTallies();
+  DrawMainScreen();
+  ShowPickSets();
+  // Running at the fastest speed: no pause, a key test per pass.
+  Game.Running = true;
+  Game.SpeedDelay = 0;
+  Game.LastKey = 0;
+  for (auto _ : state) MainLoopPass();
+  benchmark::DoNotOptimize(Screen().cells[0]);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MainLoopPassFastest);
+
+}  // namespace
+}  // namespace kelbo
