@@ -1,0 +1,57 @@
+#include "screenlib/format.h"
+
+#include "toolkit/screen.h"
+
+namespace kelbo {
+
+namespace {
+void AppendTwoDigits(Text& t, int v) {
+  // Keeps the text eleven characters long whatever a clock reports.
+  if (v < 0) v = 0;
+  if (v > 99) v = 99;
+  t += static_cast<char>('0' + v / 10);
+  t += static_cast<char>('0' + v % 10);
+}
+}  // namespace
+
+Text TimeOfDayText() {
+  TimeOfDay now;
+  if (Clock* clock = CurrentPlatform().clock) now = clock->LocalTime();
+  Text t;
+  AppendTwoDigits(t, now.hours);
+  t += ':';
+  AppendTwoDigits(t, now.minutes);
+  t += ':';
+  AppendTwoDigits(t, now.seconds);
+  t += ':';
+  AppendTwoDigits(t, now.hundredths);
+  return t;
+}
+
+Text GroupThousands(std::int64_t n) {
+  // The magnitude in unsigned arithmetic, so the most negative value has one too.
+  std::uint64_t magnitude =
+      n < 0 ? 0u - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  char digits[20];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  Text t;
+  if (n < 0) t += '-';
+  for (int i = count - 1; i >= 0; --i) {
+    t += digits[i];
+    if (i > 0 && i % 3 == 0) t += ',';
+  }
+  return t;
+}
+
+Text UpperText(std::string_view text) {
+  Text t(text);
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (t[i] >= 'a' && t[i] <= 'z') t[i] = static_cast<char>(t[i] - 'a' + 'A');
+  return t;
+}
+
+}  // namespace kelbo
