@@ -1,1 +1,174 @@
 #include "sim/panels.h"
+
+#include "screenlib/format.h"
+#include "screenlib/writers.h"
+#include "screens/main_screen.h"
+#include "sim/game_state.h"
+#include "toolkit/field.h"
+#include "toolkit/screen.h"
+
+namespace kelbo {
+
+namespace {
+
+// These run after every week, millions of times a second at full speed: each
+// keeps the text of its last value and formats again only when the value
+// changes. The cells are written on every call all the same, since other
+// writes may have covered them.
+
+constexpr std::string_view kSpaces = "            ";
+constexpr std::string_view Spaces(std::size_t p) { return kSpaces.substr(0, p); }
+
+std::uint8_t U8(int v) { return static_cast<std::uint8_t>(v); }
+
+void WriteValue(const ScreenAnchor& anchor, int dcol, int drow, std::uint8_t fg,
+                std::string_view text) {
+  WriteText(U8(anchor.Col + dcol), U8(anchor.Row + drow), fg, U8(PanelValueBg), text);
+}
+
+// One figure of a panel: its last value and that value's aligned text.
+struct Figure {
+  bool valid = false;
+  std::int64_t value = 0;
+  Text text;
+
+  // True when the text had to be built again.
+  template <typename Format>
+  bool Update(std::int64_t v, Format format) {
+    if (valid && v == value) return false;
+    valid = true;
+    value = v;
+    text = format(v);
+    return true;
+  }
+};
+
+Text Grouped(std::int64_t v, std::size_t pad, bool dollar) {
+  return RightAlign(GroupThousands(v), Spaces(pad), dollar);
+}
+Text Plain(std::int64_t v, std::size_t pad) { return RightAlign(IntToText(v), Spaces(pad), false); }
+
+struct {
+  Figure three, four, five, six;
+  Text line;
+} g_matches;
+
+struct {
+  Figure weeks, years;
+  Text line;
+} g_weeks_years;
+
+Figure g_won, g_spent, g_games;
+
+// The HH:MM of the time of day, read again once the clock's second is over.
+struct {
+  Clock* clock = nullptr;
+  bool valid = false;
+  std::int64_t read_us = 0;
+  std::int64_t until_us = 0;
+  Text hhmm;
+} g_time;
+
+int Digit(const Text& t, std::size_t i) {
+  return i < t.size() && t[i] >= '0' && t[i] <= '9' ? t[i] - '0' : -1;
+}
+
+}  // namespace
+
+Text RightAlign(std::string_view value, std::string_view pad, bool dollar) {
+  Text t;
+  if (dollar) t += '$';
+  t += value;
+  const std::size_t len = t.size();
+  if (len < 1 || len > 11 || pad.size() <= len - 1) return t;
+  Text padded(pad.substr(len - 1));
+  padded += t;
+  return padded;
+}
+
+void ShowDrawing() { WriteValue(DrawingPanelAnchor, 5, 0, U8(PanelValueFg), Game.DrawnText); }
+
+void ShowMatchCounts() {
+  auto& m = g_matches;
+  bool changed = m.three.Update(Game.ThreeMatches, [](std::int64_t v) { return Grouped(v, 4, false); });
+  changed |= m.four.Update(Game.FourMatches, [](std::int64_t v) { return Plain(v, 4); });
+  changed |= m.five.Update(Game.FiveMatches, [](std::int64_t v) { return Plain(v, 5); });
+  changed |= m.six.Update(Game.SixMatches, [](std::int64_t v) { return Plain(v, 4); });
+  if (changed) {
+    m.line = m.three.text;
+    m.line += m.four.text;
+    m.line += m.five.text;
+    m.line += m.six.text;
+  }
+  WriteValue(MatchesPanelAnchor, 10, 1, U8(PanelValueFg), m.line);
+}
+
+void ShowWeeksYears() {
+  auto& w = g_weeks_years;
+  bool changed = w.weeks.Update(Game.Weeks, [](std::int64_t v) { return Plain(v, 4); });
+  changed |= w.years.Update(Game.Years, [](std::int64_t v) { return Grouped(v, 10, false); });
+  if (changed) {
+    w.line = w.weeks.text;
+    w.line += w.years.text;
+  }
+  WriteValue(WeeksPanelAnchor, 0, 1, U8(PanelValueFg), w.line);
+}
+
+void ShowBucksWon() {
+  g_won.Update(Game.BucksWon, [](std::int64_t v) { return Grouped(v, 10, true); });
+  WriteValue(WonPanelAnchor, 0, 1, U8(PanelValueFg), g_won.text);
+}
+
+void ShowBucksSpent() {
+  g_spent.Update(Game.BucksSpent, [](std::int64_t v) { return Grouped(v, 12, true); });
+  WriteValue(SpentPanelAnchor, 0, 1, 12, g_spent.text);
+}
+
+void ShowGamesPlayed() {
+  g_games.Update(Game.GamesPlayed, [](std::int64_t v) { return Grouped(v, 5, false); });
+  WriteText(67, 19, 15, 0, g_games.text);
+}
+
+void ShowSpeedLabel() {
+  std::string_view label;
+  switch (Game.SpeedDelay) {
+    case 6000: label = " Slowest "; break;
+    case 4000: label = "   Slow  "; break;
+    case 2000: label = "   Fast  "; break;
+    case 0: label = " Fastest "; break;
+    default: return;
+  }
+  WriteText(U8(SpeedPanelAnchor.Col + 1), U8(SpeedPanelAnchor.Row + 1), 0, 7, label);
+}
+
+// One column shorter than the speed labels: their last column, a blank, stays.
+void ShowPausedLabel() {
+  WriteText(U8(SpeedPanelAnchor.Col + 1), U8(SpeedPanelAnchor.Row + 1), 0, 7, " Paused ");
+}
+
+void ShowJackpot() {
+  WriteText(U8(WonPanelAnchor.Col), U8(WonPanelAnchor.Row), 14, 1, "  *  Jack Pot  *  ");
+  WriteText(U8(WonPanelAnchor.Col), U8(WonPanelAnchor.Row + 1), 14, 1, "  * GAME OVER! *  ");
+}
+
+void ShowTimeLine(std::string_view label, std::uint8_t col) {
+  auto& t = g_time;
+  Clock* clock = CurrentPlatform().clock;
+  const std::int64_t now = clock ? clock->NowUs() : 0;
+  if (!t.valid || clock != t.clock || now < t.read_us || now >= t.until_us) {
+    const Text full = TimeOfDayText();  // HH:MM:SS:hh
+    t.hhmm = full.view().substr(0, 5);
+    const int h1 = Digit(full, 9), h2 = Digit(full, 10);
+    // Without readable hundredths, read the clock again next time.
+    const int left = h1 < 0 || h2 < 0 ? 0 : 100 - (h1 * 10 + h2);
+    t.clock = clock;
+    t.read_us = now;
+    t.until_us = now + std::int64_t{left} * 10'000;
+    t.valid = left > 0;
+  }
+  Text line(label);
+  line += t.hhmm;
+  WriteText(col, 23, 7, 0, line);
+}
+
+}  // namespace kelbo
