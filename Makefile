@@ -4,7 +4,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test test-sanitize bench install clean
+.PHONY: all deps build run test test-sanitize bench bench-program install clean
 
 all: build
 
@@ -27,7 +27,10 @@ test-sanitize: deps
 	@cd build-asan && ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	@./$(BUILD)/bench/kelbo_bench
+	@./$(BUILD)/bench/kelbo_bench --benchmark_min_time=1
+
+bench-program: build
+	@./$(BUILD)/bench/kelbo_program_bench ./$(BUILD)/kelbo 5
 
 install: build
 	@cmake --install $(BUILD)
