@@ -50,12 +50,13 @@ FrameChars FrameStyle(std::uint8_t style) {
   }
 }
 
-// A horizontal run of the frame, made like any repeated text.
+// A horizontal run of the frame, made like any repeated text but kept to its
+// own row: a frame reaching past column 80 is cut there, not wrapped.
 void PutRun(int x, int y, int count, std::uint8_t ch, std::uint8_t attr) {
   if (count <= 0) return;  // a frame one column wide has no run
   const Text run = RepeatChar(static_cast<std::uint8_t>(count > 255 ? 255 : count),
                               static_cast<char>(ch));
-  PutTextAttr(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), attr, run);
+  for (std::size_t i = 0; i < run.size(); ++i) PutCell(x + static_cast<int>(i), y, ch, attr);
 }
 
 Text Cut80(std::string_view s) { return Text(s.substr(0, s.size() > 80 ? 80 : s.size())); }
