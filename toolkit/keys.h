@@ -52,8 +52,9 @@ enum class MouseButton : std::uint8_t { kNone, kLeft, kMiddle, kRight, kWheelUp,
 struct InputEvent {
   InputKind kind = InputKind::kIgnored;
   std::uint8_t value = 0;
-  MouseButton button = MouseButton::kNone;  // kNone: motion only
+  MouseButton button = MouseButton::kNone;  // kNone: motion, or a release naming no button
   bool press = false;                       // a press (true) or a release/motion (false)
+  bool motion = false;                      // the pointer moved (a motion report)
   std::int16_t col = 0, row = 0;            // pointer cell, from 1
 };
 
