@@ -1,0 +1,648 @@
+#include "tests/e2e/harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace kelbo::e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MsLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<Ms>(deadline - Clock::now()).count();
+  if (left < 0) return 0;
+  return left > 1'000'000 ? 1'000'000 : static_cast<int>(left);
+}
+
+bool DroppedFromEnv(std::string_view entry) {
+  std::string_view name = entry.substr(0, entry.find('='));
+  static constexpr std::string_view kDropped[] = {"TERM", "LANG", "LANGUAGE", "LINES", "COLUMNS",
+                                                  "ALSA_CONFIG_PATH"};
+  for (std::string_view d : kDropped)
+    if (name == d) return true;
+  return name.starts_with("LC_") || name.starts_with("KELBO_");
+}
+
+void SetVar(std::vector<std::string>& env, const std::string& name, const std::string& value) {
+  std::string prefix = name + "=";
+  for (std::string& e : env)
+    if (e.starts_with(prefix)) {
+      e = prefix + value;
+      return;
+    }
+  env.push_back(prefix + value);
+}
+
+// The child's environment: ours without the terminal, locale and program
+// variables, then exactly the ones the options ask for.
+std::vector<std::string> BuildEnv(const Options& o) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (!DroppedFromEnv(*e)) env.emplace_back(*e);
+  if (o.term) SetVar(env, "TERM", *o.term);
+  if (o.locale) {
+    SetVar(env, "LANG", *o.locale);
+    SetVar(env, "LC_ALL", *o.locale);
+  }
+  SetVar(env, "ALSA_CONFIG_PATH", SilentAlsaConfig());
+  for (const auto& [name, value] : o.env) SetVar(env, name, value);
+  return env;
+}
+
+// argv/envp arrays built before fork, so the child only calls exec.
+struct ExecArgs {
+  std::vector<std::string> args, env;
+  std::vector<char*> argv, envp;
+  explicit ExecArgs(const Options& o) : env(BuildEnv(o)) {
+    args.push_back(o.program);
+    args.insert(args.end(), o.args.begin(), o.args.end());
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
+};
+
+int OpenPidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  long fd = syscall(SYS_pidfd_open, pid, 0);
+  return fd < 0 ? -1 : static_cast<int>(fd);
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+// The child starts with default signal handling and nothing blocked, whatever
+// the test process has changed: the program's own handlers depend on it.
+void ResetSignalsInChild() {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGWINCH, SIGCHLD})
+    sigaction(sig, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+ExitStatus FromWaitStatus(int ws) {
+  ExitStatus s;
+  if (WIFEXITED(ws)) {
+    s.exited = true;
+    s.code = WEXITSTATUS(ws);
+  } else if (WIFSIGNALED(ws)) {
+    s.signaled = true;
+    s.signal = WTERMSIG(ws);
+  }
+  return s;
+}
+
+// Reads what is there; false on end of file or a read error.
+bool DrainFd(int fd, std::string& into) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      into.append(buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    return false;
+  }
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  auto u = static_cast<std::uint32_t>(c);
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else if (u < 0x10000) {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (u >> 18));
+    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+}
+
+int CodePoints(std::string_view s) {
+  int n = 0;
+  for (char c : s)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+}  // namespace
+
+std::string ExitStatus::Describe() const {
+  if (timed_out) return "still running";
+  if (exited) return "exit code " + std::to_string(code);
+  if (signaled) return std::string("killed by signal ") + std::to_string(signal) + " (" + strsignal(signal) + ")";
+  return "unknown";
+}
+
+int PcFromAnsi(int ansi) {
+  if (ansi < 0 || ansi > 15) return -1;
+  return ((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2) | (ansi & 8);
+}
+
+std::uint8_t PcAttr(const TermCell& cell) {
+  int fg = cell.fg < 0 ? 7 : PcFromAnsi(cell.fg);
+  int bg = cell.bg < 0 ? 0 : PcFromAnsi(cell.bg);
+  if (fg < 0) fg = 7;
+  if (bg < 0) bg = 0;
+  if (cell.bold && fg < 8) fg += 8;
+  if (cell.reverse) std::swap(fg, bg);
+  bool blink = cell.blink || bg >= 8;
+  return static_cast<std::uint8_t>((fg & 15) | ((bg & 7) << 4) | (blink ? 0x80 : 0));
+}
+
+const std::string& SilentAlsaConfig() {
+  struct File {
+    std::string path;
+    File() {
+      path = "/tmp/kelbo-e2e-alsa-" + std::to_string(getpid()) + ".conf";
+      std::ofstream(path) << "</usr/share/alsa/alsa.conf>\npcm.!default { type null }\n";
+    }
+    ~File() { std::remove(path.c_str()); }
+  };
+  static File file;
+  return file.path;
+}
+
+std::string NoiseBytes(std::size_t n, std::uint32_t seed,
+                       const std::vector<std::string_view>& sequences) {
+  std::uint32_t x = seed ? seed : 1;
+  auto next = [&x] {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+  };
+  std::string out;
+  out.reserve(n + 16);
+  while (out.size() < n) {
+    std::uint32_t r = next();
+    if (!sequences.empty() && r % 8 == 0) {
+      out += sequences[(r >> 8) % sequences.size()];
+      continue;
+    }
+    auto b = static_cast<unsigned char>(r >> 16);
+    if (b == 3 || b == 26 || b == 27 || b == 28) continue;
+    out += static_cast<char>(b);
+  }
+  out.resize(n);
+  // A cut-off sequence at the end would leave a lone Esc behind.
+  while (!out.empty() && out.find('\x1b', out.size() > 12 ? out.size() - 12 : 0) != std::string::npos)
+    out.pop_back();
+  return out;
+}
+
+// ---- PtySession ----
+
+struct PtySession::Callbacks {
+  static int SetTermProp(VTermProp prop, VTermValue* val, void* user) {
+    auto* s = static_cast<PtySession*>(user);
+    switch (prop) {
+      case VTERM_PROP_CURSORVISIBLE: s->cursor_visible_ = val->boolean != 0; break;
+      case VTERM_PROP_ALTSCREEN: s->alt_screen_ = val->boolean != 0; break;
+      case VTERM_PROP_MOUSE: s->mouse_mode_ = val->number; break;
+      default: break;
+    }
+    return 1;
+  }
+  static void Output(const char* s, std::size_t len, void* user) {
+    auto* self = static_cast<PtySession*>(user);
+    if (self->capture_) {
+      self->capture_->append(s, len);
+      return;
+    }
+    // The emulator's answers to the program's queries go back as input.
+    if (self->master_ >= 0) {
+      while (len > 0) {
+        ssize_t n = write(self->master_, s, len);
+        if (n <= 0) break;
+        s += n;
+        len -= static_cast<std::size_t>(n);
+      }
+    }
+  }
+};
+
+PtySession::PtySession(Options options) : rows_(options.rows), cols_(options.cols) {
+  vt_ = vterm_new(rows_, cols_);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  state_ = vterm_obtain_state(vt_);
+  static const VTermScreenCallbacks kCallbacks = {
+      nullptr, nullptr, nullptr, &Callbacks::SetTermProp, nullptr, nullptr, nullptr, nullptr};
+  vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+  vterm_output_set_callback(vt_, &Callbacks::Output, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+
+  ExecArgs exec(options);
+  int err_pipe[2] = {-1, -1};
+  if (options.stderr_to_pipe && pipe2(err_pipe, O_CLOEXEC) != 0) err_pipe[0] = err_pipe[1] = -1;
+
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows_);
+  ws.ws_col = static_cast<unsigned short>(cols_);
+  pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+  if (pid_ == 0) {
+    ResetSignalsInChild();
+    if (err_pipe[1] >= 0) dup2(err_pipe[1], 2);
+    execve(exec.argv[0], exec.argv.data(), exec.envp.data());
+    _exit(127);
+  }
+  if (err_pipe[1] >= 0) close(err_pipe[1]);
+  stderr_fd_ = err_pipe[0];
+  if (pid_ < 0) {
+    master_ = -1;
+    closed_ = true;
+    return;
+  }
+  SetNonBlocking(master_);
+  if (stderr_fd_ >= 0) SetNonBlocking(stderr_fd_);
+  pidfd_ = OpenPidFd(pid_);
+}
+
+PtySession::~PtySession() {
+  if (pid_ > 0 && !status_) {
+    kill(pid_, SIGKILL);
+    int ws = 0;
+    while (waitpid(pid_, &ws, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (master_ >= 0) close(master_);
+  if (stderr_fd_ >= 0) close(stderr_fd_);
+  if (pidfd_ >= 0) close(pidfd_);
+  vterm_free(vt_);
+}
+
+void PtySession::Feed(const char* data, std::size_t n) {
+  output_.append(data, n);
+  vterm_input_write(vt_, data, n);
+}
+
+void PtySession::ReadStderr() {
+  if (stderr_fd_ < 0) return;
+  if (!DrainFd(stderr_fd_, stderr_)) {
+    close(stderr_fd_);
+    stderr_fd_ = -1;
+  }
+}
+
+bool PtySession::Pump(Ms timeout) {
+  if (closed_) {
+    ReadStderr();
+    return false;
+  }
+  pollfd fds[2] = {{master_, POLLIN, 0}, {stderr_fd_, POLLIN, 0}};
+  int n = poll(fds, stderr_fd_ >= 0 ? 2 : 1, static_cast<int>(timeout.count()));
+  if (n <= 0) return true;
+  if (fds[0].revents) {
+    std::string chunk;
+    bool open = DrainFd(master_, chunk);
+    if (!chunk.empty()) Feed(chunk.data(), chunk.size());
+    if (!open) closed_ = true;
+  }
+  if (stderr_fd_ >= 0 && fds[1].revents) ReadStderr();
+  return !closed_;
+}
+
+bool PtySession::WaitFor(const std::function<bool()>& cond, Ms timeout) {
+  auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (cond()) return true;
+    if (closed_ || Clock::now() >= deadline) return false;
+    Pump(Ms(MsLeft(deadline)));
+  }
+}
+
+bool PtySession::WaitForText(std::string_view text, Ms timeout) {
+  return WaitFor([&] { return HasText(text); }, timeout);
+}
+
+bool PtySession::WaitForTextAt(int col, int row, std::string_view text, Ms timeout) {
+  return WaitFor([&] { return TextAt(col, row, text); }, timeout);
+}
+
+void PtySession::WaitQuiet(Ms quiet, Ms timeout) {
+  auto deadline = Clock::now() + timeout;
+  while (!closed_ && Clock::now() < deadline) {
+    std::size_t before = output_.size();
+    Pump(std::min(quiet, Ms(MsLeft(deadline))));
+    if (output_.size() == before) return;
+  }
+}
+
+TermCell PtySession::Cell(int col, int row) const {
+  TermCell out;
+  VTermScreenCell c{};
+  VTermPos pos{row - 1, col - 1};
+  if (row < 1 || row > rows_ || col < 1 || col > cols_ || !vterm_screen_get_cell(screen_, pos, &c))
+    return out;
+  if (c.chars[0] != 0 && c.chars[0] != 0xFFFFFFFFu) {
+    out.ch = static_cast<char32_t>(c.chars[0]);
+    out.utf8.clear();
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i]; ++i)
+      AppendUtf8(out.utf8, static_cast<char32_t>(c.chars[i]));
+  }
+  auto colour = [](const VTermColor& v, bool is_default) {
+    if (is_default) return -1;
+    if (VTERM_COLOR_IS_INDEXED(&v)) return static_cast<int>(v.indexed.idx);
+    return -2;  // direct colour: not something the program sends
+  };
+  out.fg = colour(c.fg, VTERM_COLOR_IS_DEFAULT_FG(&c.fg));
+  out.bg = colour(c.bg, VTERM_COLOR_IS_DEFAULT_BG(&c.bg));
+  out.bold = c.attrs.bold;
+  out.blink = c.attrs.blink;
+  out.reverse = c.attrs.reverse;
+  return out;
+}
+
+std::string PtySession::Glyphs(int col, int row, int n) const {
+  std::string out;
+  for (int c = col; c < col + n && c <= cols_; ++c) out += Cell(c, row).utf8;
+  return out;
+}
+
+std::string PtySession::RowText(int row) const { return Glyphs(1, row, cols_); }
+
+std::string PtySession::ScreenText() const {
+  std::string out;
+  for (int r = 1; r <= rows_; ++r) out += RowText(r) + "\n";
+  return out;
+}
+
+bool PtySession::HasText(std::string_view text) const {
+  for (int r = 1; r <= rows_; ++r)
+    if (RowText(r).find(text) != std::string::npos) return true;
+  return false;
+}
+
+bool PtySession::TextAt(int col, int row, std::string_view text) const {
+  int n = CodePoints(text);
+  if (col < 1 || col + n - 1 > cols_) return false;
+  return Glyphs(col, row, n) == text;
+}
+
+int PtySession::CursorCol() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(state_, &pos);
+  return pos.col + 1;
+}
+
+int PtySession::CursorRow() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(state_, &pos);
+  return pos.row + 1;
+}
+
+bool PtySession::CursorKeysApplication() {
+  std::string sent;
+  capture_ = &sent;
+  vterm_keyboard_key(vt_, VTERM_KEY_UP, VTERM_MOD_NONE);
+  capture_ = nullptr;
+  return sent == "\x1bOA";
+}
+
+void PtySession::Send(std::string_view bytes) {
+  // Reads while it writes: a program busy writing its screen would otherwise
+  // never get round to reading our input.
+  while (!bytes.empty() && !closed_ && master_ >= 0) {
+    pollfd fd{master_, POLLIN | POLLOUT, 0};
+    if (poll(&fd, 1, 10'000) <= 0) return;  // no progress for 10 s: the caller's checks fail
+    if (fd.revents & (POLLIN | POLLHUP | POLLERR)) {
+      std::string chunk;
+      bool open = DrainFd(master_, chunk);
+      if (!chunk.empty()) Feed(chunk.data(), chunk.size());
+      if (!open) {
+        closed_ = true;
+        return;
+      }
+    }
+    if (fd.revents & POLLOUT) {
+      ssize_t n = write(master_, bytes.data(), bytes.size());
+      if (n > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+      } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+        return;
+      }
+    }
+  }
+}
+
+void PtySession::Resize(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+void PtySession::CloseMaster() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+  closed_ = true;
+}
+
+void PtySession::Kill(int sig) {
+  if (pid_ > 0 && !status_) kill(pid_, sig);
+}
+
+bool PtySession::ChildDone() {
+  if (status_) return true;
+  int ws = 0;
+  pid_t r = waitpid(pid_, &ws, WNOHANG);
+  if (r == pid_) {
+    status_ = FromWaitStatus(ws);
+    return true;
+  }
+  return false;
+}
+
+ExitStatus PtySession::WaitExit(Ms timeout) {
+  if (pid_ <= 0) {
+    ExitStatus s;
+    s.exited = true;
+    s.code = 127;
+    return s;
+  }
+  auto deadline = Clock::now() + timeout;
+  while (!ChildDone()) {
+    int left = MsLeft(deadline);
+    if (left == 0) {
+      ExitStatus s;
+      s.timed_out = true;
+      return s;
+    }
+    pollfd fds[3];
+    nfds_t n = 0;
+    if (pidfd_ >= 0) fds[n++] = {pidfd_, POLLIN, 0};
+    int master_at = -1, err_at = -1;
+    if (!closed_) {
+      master_at = static_cast<int>(n);
+      fds[n++] = {master_, POLLIN, 0};
+    }
+    if (stderr_fd_ >= 0) {
+      err_at = static_cast<int>(n);
+      fds[n++] = {stderr_fd_, POLLIN, 0};
+    }
+    // Without a pid descriptor nothing wakes us on exit: look again soon.
+    int wait_ms = pidfd_ >= 0 ? left : std::min(left, 10);
+    if (poll(fds, n, wait_ms) <= 0) continue;
+    if (master_at >= 0 && fds[master_at].revents) Pump(Ms(0));
+    if (err_at >= 0 && fds[err_at].revents) ReadStderr();
+  }
+  // What the child wrote last is still in the terminal's buffer.
+  while (!closed_) {
+    std::size_t before = output_.size();
+    Pump(Ms(0));
+    if (output_.size() == before) break;
+  }
+  while (stderr_fd_ >= 0) {
+    pollfd fd{stderr_fd_, POLLIN, 0};
+    if (poll(&fd, 1, MsLeft(deadline) + 100) <= 0) break;
+    ReadStderr();
+  }
+  return *status_;
+}
+
+bool PtySession::LineSettings(unsigned* lflag, unsigned* iflag, unsigned* oflag) const {
+  termios t{};
+  if (master_ < 0 || tcgetattr(master_, &t) != 0) return false;
+  *lflag = t.c_lflag;
+  *iflag = t.c_iflag;
+  *oflag = t.c_oflag;
+  return true;
+}
+
+std::string PtySession::RestoreProblems() {
+  std::ostringstream out;
+  if (alt_screen_) out << "still on the alternate screen; ";
+  if (mouse_mode_ != 0) out << "mouse reporting still on (mode " << mouse_mode_ << "); ";
+  if (!cursor_visible_) out << "cursor hidden; ";
+  if (CursorKeysApplication()) out << "cursor keys left in application mode; ";
+  unsigned l = 0, i = 0, o = 0;
+  if (!LineSettings(&l, &i, &o)) {
+    out << "line settings unreadable; ";
+  } else {
+    if (!(l & ICANON)) out << "not in canonical mode; ";
+    if (!(l & ECHO)) out << "echo off; ";
+    if (!(l & ISIG)) out << "signal keys off; ";
+    if (!(i & ICRNL)) out << "CR not mapped to NL on input; ";
+    if (!(o & OPOST)) out << "output processing off; ";
+  }
+  return out.str();
+}
+
+// ---- RunPlain ----
+
+PlainResult RunPlain(const Options& options, std::string_view stdin_data, Ms timeout) {
+  PlainResult result;
+  ExecArgs exec(options);
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) {
+    result.status.code = 127;
+    return result;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    setsid();  // no controlling terminal to fall back on
+    ResetSignalsInChild();
+    execve(exec.argv[0], exec.argv.data(), exec.envp.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  SetNonBlocking(in[1]);
+  SetNonBlocking(out[0]);
+  SetNonBlocking(err[0]);
+  signal(SIGPIPE, SIG_IGN);
+  int pidfd = OpenPidFd(pid);
+  auto deadline = Clock::now() + timeout;
+  int fd_in = in[1], fd_out = out[0], fd_err = err[0];
+  if (stdin_data.empty()) {
+    close(fd_in);
+    fd_in = -1;
+  }
+  bool done = false;
+  int ws = 0;
+  while (!done || fd_out >= 0 || fd_err >= 0) {
+    if (!done && waitpid(pid, &ws, WNOHANG) == pid) done = true;
+    if (done && fd_out < 0 && fd_err < 0) break;
+    int left = MsLeft(deadline);
+    if (left == 0) break;
+    pollfd fds[4];
+    nfds_t n = 0;
+    fds[n++] = {fd_out, POLLIN, 0};
+    fds[n++] = {fd_err, POLLIN, 0};
+    fds[n++] = {fd_in, POLLOUT, 0};
+    fds[n++] = {done ? -1 : pidfd, POLLIN, 0};
+    int wait_ms = pidfd >= 0 || done ? left : std::min(left, 10);
+    if (poll(fds, n, wait_ms) < 0 && errno != EINTR) break;
+    if (fd_out >= 0 && fds[0].revents && !DrainFd(fd_out, result.out)) {
+      close(fd_out);
+      fd_out = -1;
+    }
+    if (fd_err >= 0 && fds[1].revents && !DrainFd(fd_err, result.err)) {
+      close(fd_err);
+      fd_err = -1;
+    }
+    if (fd_in >= 0 && fds[2].revents) {
+      ssize_t w = write(fd_in, stdin_data.data(), stdin_data.size());
+      if (w > 0) stdin_data.remove_prefix(static_cast<std::size_t>(w));
+      if (stdin_data.empty() || (w < 0 && errno != EAGAIN)) {
+        close(fd_in);
+        fd_in = -1;
+      }
+    }
+  }
+  for (int fd : {fd_in, fd_out, fd_err, pidfd})
+    if (fd >= 0) close(fd);
+  if (!done && waitpid(pid, &ws, WNOHANG) == pid) done = true;
+  if (!done) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &ws, 0);
+    result.status.timed_out = true;
+    return result;
+  }
+  result.status = FromWaitStatus(ws);
+  return result;
+}
+
+}  // namespace kelbo::e2e

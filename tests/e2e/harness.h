@@ -1,0 +1,177 @@
+// End-to-end harness: the real program in a pseudo-terminal, its output read
+// back through a terminal emulator (libvterm), keys sent as a terminal sends
+// them. Also a plain runner for the cases that need no terminal at all.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tests/support/fakes.h"
+
+struct VTerm;
+struct VTermScreen;
+struct VTermState;
+
+namespace kelbo::e2e {
+
+using namespace std::chrono_literals;
+using Ms = std::chrono::milliseconds;
+
+// Key byte strings an xterm sends; the same table the unit tests use.
+namespace keys = kelbo::testing::seq;
+
+struct Options {
+  // Program and arguments; the program defaults to the built kelbo.
+  std::string program = KELBO_BINARY;
+  std::vector<std::string> args;
+  int rows = 25, cols = 80;
+  // TERM and the locale (LANG and LC_ALL); nullopt leaves the variable unset.
+  std::optional<std::string> term = "xterm-256color";
+  std::optional<std::string> locale = "C.UTF-8";
+  // Further variables, set after the ones above (KELBO_SEED and the like).
+  std::vector<std::pair<std::string, std::string>> env;
+  // Standard error into a pipe of its own instead of the terminal.
+  bool stderr_to_pipe = false;
+};
+
+// How the child ended.
+struct ExitStatus {
+  bool exited = false;    // ended by exit(); code is valid
+  int code = -1;
+  bool signaled = false;  // killed by a signal; signal is valid
+  int signal = 0;
+  bool timed_out = false; // still running when the wait gave up
+
+  bool ExitedWith(int c) const { return exited && code == c; }
+  std::string Describe() const;
+};
+
+// One cell as the terminal shows it.
+struct TermCell {
+  char32_t ch = U' ';       // a never-written or erased cell reads as a blank
+  std::string utf8 = " ";
+  int fg = -1;              // indexed colour 0..255 as sent (SGR 30-37 and 90-97 give 0..15); -1 default
+  int bg = -1;
+  bool bold = false, blink = false, reverse = false;
+};
+
+// PC colour number (0..15) of a terminal colour index: bits 0 and 2 swapped.
+int PcFromAnsi(int ansi);
+// The PC attribute byte a cell shows: default foreground counts as light grey,
+// default background as black, bold lifts a dark foreground, reverse swaps.
+std::uint8_t PcAttr(const TermCell& cell);
+
+class PtySession {
+ public:
+  explicit PtySession(Options options);
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // Reads what the child writes, waiting at most timeout for the first bytes.
+  // Returns false once the terminal has been closed by the child's side.
+  bool Pump(Ms timeout);
+  // Pumps until cond() holds or timeout runs out (or the child's side closes).
+  bool WaitFor(const std::function<bool()>& cond, Ms timeout);
+  bool WaitForText(std::string_view text, Ms timeout);
+  // Text at (col, row), counted from 1.
+  bool WaitForTextAt(int col, int row, std::string_view text, Ms timeout);
+  // Waits until nothing new arrives for quiet (at most timeout in all).
+  void WaitQuiet(Ms quiet, Ms timeout);
+
+  // The screen, rows and columns from 1.
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+  TermCell Cell(int col, int row) const;
+  std::string RowText(int row) const;  // UTF-8, every column
+  std::string ScreenText() const;      // all rows, each ended by '\n'
+  bool HasText(std::string_view text) const;
+  // Text from (col, row), as long as text; true when it matches.
+  bool TextAt(int col, int row, std::string_view text) const;
+  // The glyphs from (col, row) for n columns.
+  std::string Glyphs(int col, int row, int n) const;
+
+  // Cursor, from 1.
+  int CursorCol() const;
+  int CursorRow() const;
+  bool CursorVisible() const { return cursor_visible_; }
+  bool AltScreen() const { return alt_screen_; }
+  int MouseMode() const { return mouse_mode_; }  // 0: reporting off
+  // True while the terminal is in application cursor-key mode (keypad transmit).
+  bool CursorKeysApplication();
+
+  // Everything the child has written, raw.
+  const std::string& Output() const { return output_; }
+  std::size_t BytesRead() const { return output_.size(); }
+  // Standard error, when Options::stderr_to_pipe (read as it comes).
+  const std::string& Stderr() const { return stderr_; }
+
+  // Input as a terminal sends it.
+  void Send(std::string_view bytes);
+  void Resize(int rows, int cols);
+  void CloseMaster();
+  void Kill(int sig);
+
+  // Waits for the child to end, reading its output meanwhile.
+  ExitStatus WaitExit(Ms timeout);
+
+  // After the child has ended: empty when the terminal is back as it was
+  // (normal screen, mouse off, cursor visible, normal cursor keys, cooked
+  // mode with echo); else what is wrong.
+  std::string RestoreProblems();
+  // Terminal line settings on the child's side, read through the master.
+  bool LineSettings(unsigned* lflag, unsigned* iflag, unsigned* oflag) const;
+
+ private:
+  struct Callbacks;
+  friend struct Callbacks;
+  void Feed(const char* data, std::size_t n);
+  void ReadStderr();
+  bool ChildDone();
+
+  int master_ = -1;
+  int stderr_fd_ = -1;
+  int pidfd_ = -1;
+  pid_t pid_ = -1;
+  std::optional<ExitStatus> status_;
+  int rows_, cols_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  VTermState* state_ = nullptr;
+  bool cursor_visible_ = true;
+  bool alt_screen_ = false;
+  int mouse_mode_ = 0;
+  bool closed_ = false;
+  std::string output_, stderr_;
+  std::string* capture_ = nullptr;  // where the emulator's own replies go, when set
+};
+
+// A run without a terminal: standard input from stdin_data through a pipe
+// (closed after it is written), standard output and error captured.
+struct PlainResult {
+  ExitStatus status;
+  std::string out, err;
+};
+PlainResult RunPlain(const Options& options, std::string_view stdin_data, Ms timeout);
+
+// A config that sends the default sound device to the null device, written once.
+const std::string& SilentAlsaConfig();
+
+// n bytes of noise from a seed: random bytes without the ones that end or stop
+// the program (Esc, Ctrl-C, Ctrl-Z, Ctrl-backslash), with whole key sequences from
+// `sequences` mixed in (about one pick in eight).
+std::string NoiseBytes(std::size_t n, std::uint32_t seed,
+                       const std::vector<std::string_view>& sequences);
+
+}  // namespace kelbo::e2e
