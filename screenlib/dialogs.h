@@ -7,7 +7,8 @@
 namespace kelbo {
 
 // Draws the warning box and waits for one key press, which it consumes whole.
-// Returns the key's character, or 0 for a function or cursor key.
+// Returns the key's character, or 0 for a function or cursor key. Lines are
+// cut to 64 characters, so that the box, its margin and shadow fit the screen.
 std::uint8_t WarningBox(std::string_view s1, std::string_view s2, std::string_view s3);
 // Waits for one key press and discards it (the whole key).
 void WaitKey();

@@ -53,6 +53,10 @@ ScreenModel& Screen();
 Platform& CurrentPlatform();
 
 // ---- Operations on the model ----
+// Nothing is ever written outside the grid. A text that starts outside it
+// (column or row 0, or beyond 80 x 25) writes nothing; one that runs past the
+// last cell of row 25 loses the rest. Rectangles and frames write only their
+// cells that lie inside the grid, and a frame's edges are cut at column 80.
 std::uint8_t ColorAttr(std::uint8_t f, std::uint8_t b);
 Text RepeatChar(std::uint8_t n, char ch);
 void PutTextAttr(std::uint8_t x, std::uint8_t y, std::uint8_t attr, std::string_view s);
@@ -83,7 +87,7 @@ void InitToolkit(const Platform& platform);
 // The start-up mode again: a blank screen and the start-up cursor shape.
 void RestoreStartupMode();
 
-// Cursor.
+// Cursor. GotoXY outside the grid leaves the cursor where it is.
 std::uint8_t CursorCol();
 std::uint8_t CursorRow();
 CursorShape GetCursorShape();
