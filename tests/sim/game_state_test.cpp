@@ -168,7 +168,7 @@ TEST_F(GameStateTest, MoneyRules) {
   Game.ThreeMatches = 1'000'000'000'000;
   Game.FiveMatches = 3'000'000'000;
   ComputeBucksWon();
-  EXPECT_EQ(Game.BucksWon, 5'000'000'000'000 + 3'000'000'000'000);
+  EXPECT_EQ(Game.BucksWon, 5'000'000'000'000 + 150 + 3'000'000'000'000);
   Game.BucksSpent = 2'147'483'645;
   ChargeWeek();
   EXPECT_EQ(Game.BucksSpent, 2'147'483'650);

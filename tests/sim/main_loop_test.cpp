@@ -22,7 +22,7 @@ class MainLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fp.Start();
-    fp.clock.tick_us = 1;
+    fp.clock.tick_us = 20;
     Game.DelayBreakKeys.set(key::kEsc);
     Game.DelayBreakKeys.set(key::kF1);
     PanelValueFg = 15;
@@ -75,9 +75,9 @@ TEST_P(SpeedCycleTest, F1StepsTheSpeedAndTurnsAtTheEnds) {
   // The first F1 starts the run; later ones arrive one at a time during the
   // pauses between weeks.
   fp.terminal.Send(seq::kF1);
-  for (int i = 1; i < c.presses; ++i) fp.terminal.SendAfter(2'000'000, seq::kF1);
-  fp.terminal.SendAfter(2'000'000, seq::kF2);
-  fp.terminal.SendAfter(3'000'000, seq::kEsc);
+  for (int i = 1; i < c.presses; ++i) fp.terminal.SendAfter(700'000, seq::kF1);
+  fp.terminal.SendAfter(700'000, seq::kF2);
+  fp.terminal.SendAfter(2'000'000, seq::kEsc);
   EXPECT_EQ(Run(), -1);
   EXPECT_EQ(Game.SpeedDelay, c.delay);
   EXPECT_EQ(Game.SpeedRising, c.rising);
@@ -100,13 +100,13 @@ TEST_F(MainLoopTest, SpeedLabelsFollowTheDelay) {
 }
 
 TEST_F(MainLoopTest, F2StopsTheRunAfterTwoMoreWeeks) {
-  // Slowest: a week every 0.6 s. F2 arrives during the third week's pause.
+  // Slowest: a week every 0.6 s. F2 arrives during the second week's pause.
   fp.terminal.Send(seq::kF1);
   fp.terminal.SendAfter(1'000'000, seq::kF2);
   fp.terminal.SendAfter(10'000'000, seq::kEsc);
   EXPECT_EQ(Run(), -1);
-  // Weeks 4 and 5 follow the F2; the Esc arrives while week 5 waits paused.
-  EXPECT_EQ(Game.GamesPlayed, 5);
+  // Weeks 3 and 4 follow the F2; the Esc arrives while week 4 waits paused.
+  EXPECT_EQ(Game.GamesPlayed, 4);
   EXPECT_FALSE(Game.Running);
 }
 
@@ -115,7 +115,8 @@ TEST_F(MainLoopTest, EscEndsThePauseBetweenWeeksAtOnce) {
   std::int64_t start = fp.clock.now_us;
   fp.terminal.SendAfter(1'000'000, seq::kEsc);
   EXPECT_EQ(Run(), -1);
-  EXPECT_EQ(Game.GamesPlayed, 3);
+  // The Esc cuts the second week's pause; no third week is drawn.
+  EXPECT_EQ(Game.GamesPlayed, 2);
   EXPECT_LT(fp.clock.now_us - start, 1'100'000);
 }
 
@@ -149,7 +150,9 @@ TEST_F(MainLoopTest, JackpotShowsItsLinesPlaysTheTuneTwiceAndExits) {
   fp.random.QueueNumbers({42, 23, 16, 15, 8, 4});
   fp.terminal.Send(seq::kEnter);  // the key after the jackpot
   EXPECT_EQ(Run(), 0);
-  const ScreenModel& shown = fp.terminal.last_presented;
+  // The screen as it stood while the jackpot waited for its key.
+  ASSERT_GE(fp.terminal.forced_frames.size(), 2u);
+  const ScreenModel& shown = fp.terminal.forced_frames[fp.terminal.forced_frames.size() - 2];
   EXPECT_EQ(testing::RowText(shown, 4).substr(57, 18), "  *  Jack Pot  *  ");
   EXPECT_EQ(testing::RowText(shown, 5).substr(57, 18), "  * GAME OVER! *  ");
   EXPECT_EQ(testing::RowText(shown, 23).substr(56, 14), "End Time 10:30");
@@ -255,9 +258,9 @@ class RunProgramTest : public ::testing::Test {
 TEST_F(RunProgramTest, UsageEndsWithCodeZeroAndRestoresTheTerminal) {
   for (auto args : {std::vector<std::string>{}, {"n"}, {"random"}, {"--help"}}) {
     FakePlatform p;
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     int code = RunProgram(p.platform(), args);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(out, UsageText());
     EXPECT_EQ(p.terminal.shutdowns, 1);

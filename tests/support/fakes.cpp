@@ -39,7 +39,11 @@ void FakeTerminal::SendEnd(InputEnd end) { script_.push_back({LastTime(), {}, en
 
 void FakeTerminal::Present(const ScreenModel& model, bool force) {
   ++presents;
-  if (force) ++forced_presents;
+  if (force) {
+    ++forced_presents;
+    forced_frames.push_back(model);
+    if (forced_frames.size() > 8) forced_frames.pop_front();
+  }
   last_presented = model;
 }
 

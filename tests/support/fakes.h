@@ -72,6 +72,8 @@ class FakeTerminal : public Terminal {
 
   int presents = 0, forced_presents = 0, suspends = 0, shutdowns = 0, reads = 0;
   ScreenModel last_presented{};
+  // The last few screens shown with force (those a user saw at a key wait).
+  std::deque<ScreenModel> forced_frames;
   // Time the fake clock was moved on by waits.
   std::int64_t total_waited_us = 0;
 
