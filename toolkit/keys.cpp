@@ -257,12 +257,14 @@ DecodeResult DecodeCsi(std::span<const std::uint8_t> b, bool final) {
   if (b[j] >= '<' && b[j] <= '?') marker = b[j++];
   const std::size_t params_begin = j;
   // Parameter and intermediate bytes; ParseParams refuses the odd orders.
-  while (j < n && j < kMaxSequence && b[j] >= 0x20 && b[j] <= 0x3F) ++j;
+  // rxvt ends its Shift+function keys with '$', otherwise an intermediate byte.
+  while (j < n && j < kMaxSequence && b[j] >= 0x20 && b[j] <= 0x3F && !(b[j] == '$' && marker == 0))
+    ++j;
   if (j == kMaxSequence) return Ignored(kMaxSequence);
   if (j >= n) return final ? Ignored(n) : NeedMore();
   const std::uint8_t fin = b[j];
   // A byte that cannot end the sequence ends it unfinished; it starts anew.
-  if (fin < 0x40 || fin > 0x7E) return Ignored(j);
+  if ((fin < 0x40 || fin > 0x7E) && fin != '$') return Ignored(j);
   const std::size_t len = j + 1;
 
   const Params p = ParseParams(b.subspan(params_begin, j - params_begin));
@@ -714,7 +716,7 @@ std::uint8_t ReadKey() {
 }
 
 bool KeyWaiting() {
-  if (In.count > 0) return true;
+  // Looks even with keys queued, so that Ctrl-C is seen without delay.
   const std::int64_t now = NowUs();
   if (now - In.last_look_us >= kPollIntervalUs || now < In.last_look_us) {
     In.last_look_us = now;
