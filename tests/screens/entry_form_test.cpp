@@ -205,6 +205,13 @@ TEST_F(EntryFormTest, TheRefusedTextStaysInItsFieldAfterTheWarning) {
   EXPECT_EQ(Screen().At(tab + 2, 25).attr, 0x74);
 }
 
+// F10 had moved the field on; the refused set starts again at field 1.
+TEST_F(EntryFormTest, ARefusedSetOpensAgainAtItsFirstField) {
+  EXPECT_EQ(Run({{"1"}, {std::string(seq::kTab)}, {std::string(seq::kF10)}, {"2"}}), 129);
+  EXPECT_EQ(RowText(10).substr(32, 5), "2\xFA   ");  // field 2 not opened yet
+  EXPECT_EQ(Beeps(), 1);
+}
+
 TEST_F(EntryFormTest, EscEndsTheProgramWithABlankLightGreyOnBlueScreen) {
   EXPECT_EQ(Run({{"1"}, {std::string(seq::kTab)}, {"5"}, {std::string(seq::kEsc)}}), 0);
   for (int row = 1; row <= 25; ++row)
