@@ -1,0 +1,140 @@
+#include "toolkit/backend/system.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "toolkit/backend/speaker_alsa.h"
+#include "toolkit/backend/terminal.h"
+
+// Last: term.h turns many short names into macros.
+#include <curses.h>
+#include <term.h>
+
+namespace kelbo {
+
+namespace {
+
+std::int64_t ClockUs(clockid_t id) {
+  timespec ts{};
+  clock_gettime(id, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+}
+
+std::uint64_t SplitMix64(std::uint64_t& x) {
+  x += 0x9E3779B97F4A7C15u;
+  std::uint64_t z = x;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+constexpr std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+
+}  // namespace
+
+std::int64_t SystemClock::NowUs() { return ClockUs(CLOCK_MONOTONIC); }
+
+TimeOfDay SystemClock::LocalTime() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  const time_t secs = ts.tv_sec;
+  tm local{};
+  localtime_r(&secs, &local);
+  return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(ts.tv_nsec / 10'000'000)};
+}
+
+void SystemRandom::Seed(std::uint64_t seed) {
+  for (std::uint64_t& word : s_) word = SplitMix64(seed);
+}
+
+std::uint64_t SystemRandom::Next() {
+  const std::uint64_t result = Rotl(s_[1] * 5, 7) * 9;
+  const std::uint64_t t = s_[1] << 17;
+  s_[2] ^= s_[0];
+  s_[3] ^= s_[1];
+  s_[1] ^= s_[2];
+  s_[0] ^= s_[3];
+  s_[2] ^= t;
+  s_[3] = Rotl(s_[3], 45);
+  return result;
+}
+
+std::uint32_t SystemRandom::Below(std::uint32_t n) {
+  if (n <= 1) return 0;
+  // Multiply and keep the high half; reject the few low halves that would
+  // favour some results.
+  std::uint64_t m = (Next() >> 32) * n;
+  auto low = static_cast<std::uint32_t>(m);
+  if (low < n) {
+    const std::uint32_t threshold = (0u - n) % n;
+    while (low < threshold) {
+      m = (Next() >> 32) * n;
+      low = static_cast<std::uint32_t>(m);
+    }
+  }
+  return static_cast<std::uint32_t>(m >> 32);
+}
+
+void SystemRandom::SeedFromClock() {
+  if (const std::optional<std::uint64_t> fixed = ParseSeed(std::getenv("KELBO_SEED"))) {
+    Seed(*fixed);
+    return;
+  }
+  const auto wall = static_cast<std::uint64_t>(ClockUs(CLOCK_REALTIME));
+  const auto mono = static_cast<std::uint64_t>(ClockUs(CLOCK_MONOTONIC));
+  Seed(wall ^ Rotl(mono, 21) ^ (static_cast<std::uint64_t>(getpid()) << 40));
+}
+
+std::optional<std::uint64_t> ParseSeed(const char* text) {
+  if (text == nullptr) return std::nullopt;
+  while (*text == ' ' || *text == '\t') ++text;
+  std::uint64_t value = 0;
+  const char* p = text;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    const auto digit = static_cast<std::uint64_t>(*p - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  if (p == text) return std::nullopt;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p != '\0') return std::nullopt;
+  return value;
+}
+
+std::string InteractiveTerminalProblem() {
+  if (isatty(STDIN_FILENO) == 0) return "standard input is not a terminal";
+  if (isatty(STDOUT_FILENO) == 0) return "standard output is not a terminal";
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || *type == '\0') return "TERM is not set";
+  if (std::strcmp(type, "dumb") == 0) return "TERM is dumb";
+  int err = 0;
+  if (setupterm(type, STDOUT_FILENO, &err) != OK) {
+    return std::string("terminal type '") + type + "' is unknown";
+  }
+  const char* cup = tigetstr("cup");
+  const bool addressable = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
+  del_curterm(cur_term);
+  if (!addressable) return std::string("terminal type '") + type + "' cannot place the cursor";
+  return {};
+}
+
+SystemPlatform::SystemPlatform() = default;
+SystemPlatform::~SystemPlatform() = default;
+
+Platform SystemPlatform::platform() {
+  return Platform{terminal.get(), speaker.get(), &clock, &random};
+}
+
+std::unique_ptr<SystemPlatform> OpenSystemPlatform(std::string* error) {
+  auto system = std::make_unique<SystemPlatform>();
+  system->terminal = CursesTerminal::Open({}, error);
+  if (!system->terminal) return nullptr;
+  system->speaker = std::make_unique<AlsaSpeaker>();
+  return system;
+}
+
+}  // namespace kelbo
