@@ -110,6 +110,13 @@ TEST_F(PanelsTest, DisplaysWriteTheirTextAtTheirPlaceInTheirColours) {
          ShowMatchCounts();
        },
        33, 20, "4,294,967,296" "12345" + Sp(5) + "0" + Sp(4) + "0", 0x0F},
+      {"six alone changing",
+       [] {
+         ShowMatchCounts();
+         Game.SixMatches = 2;
+         ShowMatchCounts();
+       },
+       33, 20, Sp(4) + "0" + Sp(4) + "0" + Sp(5) + "0" + Sp(4) + "2", 0x0F},
       {"weeks 0 years 0", [] { ShowWeeksYears(); }, 5, 5, Sp(4) + "0" + Sp(10) + "0", 0x0F},
       {"weeks 51 years 1234",
        [] {
