@@ -32,10 +32,17 @@ struct Figure {
   std::int64_t value = 0;
   Text text;
 
-  // True when the text had to be built again.
+  // True when the text changed.
   template <typename Format>
   bool Update(std::int64_t v, Format format) {
     if (valid && v == value) return false;
+    // Most weeks a count only moves on in its units digit, which every
+    // figure ends with: that digit alone changes, the grouping does not.
+    if (valid && value >= 0 && v > value && v - value < 10 - value % 10 && !text.empty()) {
+      text[text.size() - 1] = static_cast<char>(text[text.size() - 1] + (v - value));
+      value = v;
+      return true;
+    }
     valid = true;
     value = v;
     text = format(v);
@@ -76,14 +83,12 @@ int Digit(const Text& t, std::size_t i) {
 }  // namespace
 
 Text RightAlign(std::string_view value, std::string_view pad, bool dollar) {
+  const std::size_t len = value.size() + (dollar ? 1 : 0);
   Text t;
+  if (len >= 1 && len <= 11 && pad.size() > len - 1) t = pad.substr(len - 1);
   if (dollar) t += '$';
   t += value;
-  const std::size_t len = t.size();
-  if (len < 1 || len > 11 || pad.size() <= len - 1) return t;
-  Text padded(pad.substr(len - 1));
-  padded += t;
-  return padded;
+  return t;
 }
 
 void ShowDrawing() { WriteValue(DrawingPanelAnchor, 5, 0, U8(PanelValueFg), Game.DrawnText); }

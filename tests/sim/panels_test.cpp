@@ -231,6 +231,50 @@ TEST_F(PanelsTest, UnchangedFiguresAreRewrittenOverWhatCoveredThem) {
       ASSERT_EQ(Screen().At(col, f.row), before.At(col, f.row)) << "col " << col << " row " << f.row;
 }
 
+// Grouped by threes and right-aligned in width columns, built here on its own.
+std::string Expected(std::int64_t v, std::size_t width, bool dollar) {
+  std::string digits = std::to_string(v), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  if (dollar) out = "$" + out;
+  return out.size() < width ? Sp(width - out.size()) + out : out;
+}
+
+// Week after week as the main loop counts, across carries into a new digit
+// or group (past 2^31 too), and back to short figures after a reset.
+TEST_F(PanelsTest, FiguresCountedUpWeekByWeekReadAsFreshlyFormatted) {
+  for (const std::int64_t start : {std::int64_t{0}, std::int64_t{990}, std::int64_t{9'990},
+                                   std::int64_t{99'990}, std::int64_t{999'990},
+                                   std::int64_t{2'147'483'590}, std::int64_t{9'999'999'990},
+                                   std::int64_t{0}}) {
+    ResetTallies();
+    Game.GamesPlayed = start;
+    Game.BucksSpent = 5 * start;
+    Game.Weeks = static_cast<std::int16_t>(start % 52);
+    Game.Years = start / 52 + 999;
+    for (int week = 1; week <= 60; ++week) {
+      CountWeek();
+      ChargeWeek();
+      ShowWeeksYears();
+      ShowBucksSpent();
+      ShowGamesPlayed();
+      const std::string games = Expected(Game.GamesPlayed, 6, false),
+                        spent = Expected(Game.BucksSpent, 13, true),
+                        weeks = Expected(Game.Weeks, 5, false) + Expected(Game.Years, 11, false);
+      ASSERT_EQ(Cells(67, 19, games.size()), games) << week;
+      ASSERT_EQ(Cells(31, 5, spent.size()), spent) << week;
+      ASSERT_EQ(Cells(5, 5, weeks.size()), weeks) << week;
+    }
+  }
+  Game.GamesPlayed = 99;
+  ShowGamesPlayed();
+  Game.GamesPlayed = 104;  // a step past the units digit
+  ShowGamesPlayed();
+  EXPECT_EQ(Cells(67, 19, 6), Sp(3) + "104");
+}
+
 TEST_F(PanelsTest, TimeLineFollowsTheClock) {
   fp.clock.local = {9, 5, 59, 98};
   ShowTimeLine("Time Now ", 63);
