@@ -69,10 +69,12 @@ DecodeResult DecodeInput(std::span<const std::uint8_t> bytes, bool final);
 
 // Waits for the next key or mouse action and returns its KeyCode; never 0.
 std::uint8_t GetKeyCode();
-// Waits for the next keyboard key (mouse actions are left alone) and consumes
-// it whole; returns its KeyCode. The key reader of WaitKey and WarningBox.
+// Waits for the next keyboard key and consumes it whole; returns its KeyCode.
+// Mouse actions before and during the wait are dropped. The key reader of
+// WaitKey and WarningBox.
 std::uint8_t ReadKey();
-// True when a key waits; mouse actions do not count. Reads nothing.
+// True when a key waits; mouse actions do not count. Takes no key. Cheap: it
+// looks at the terminal at most once a millisecond.
 bool KeyWaiting();
 // Pauses up to (ms div 100 - 1) x 100 ms; a key ends it early and is consumed.
 void WaitOrKey(std::int16_t ms);
