@@ -8,6 +8,8 @@
 
 namespace kelbo {
 
+// The value (after a "$" when dollar) behind the pad less its first L - 1
+// characters, for a text of L = 1..11 characters; a longer text comes back whole.
 Text RightAlign(std::string_view value, std::string_view pad, bool dollar);
 void ShowDrawing();
 void ShowMatchCounts();
@@ -18,6 +20,8 @@ void ShowGamesPlayed();
 void ShowSpeedLabel();
 void ShowPausedLabel();
 void ShowJackpot();
+// Reads the time of day again only once the monotonic clock has passed the
+// second it last read (or has gone back, or the platform's clock changed).
 void ShowTimeLine(std::string_view label, std::uint8_t col);
 
 }  // namespace kelbo
