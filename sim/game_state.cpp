@@ -1,5 +1,8 @@
 #include "sim/game_state.h"
 
+#include <bit>
+#include <cstring>
+
 namespace kelbo {
 
 GameState Game;
@@ -67,17 +70,44 @@ void DrawSixNumbers() {
 }
 
 void BuildDrawnText() {
-  Game.DrawnText.Clear();
+  // Runs once per simulated week: the marks become a bit mask first, so the
+  // texts are written in six steps rather than a branch per number.
+  std::uint64_t marks = 0;
+  for (int i = 0; i < 48; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, &Game.DrawnFlags[static_cast<std::size_t>(i)], 8);
+    // The top bit of each byte: set when any bit of that byte is.
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kTop = 0x8080808080808080ULL;
+    const std::uint64_t top = (((x & kLow7) + kLow7) | x) & kTop;
+    marks |= ((top >> 7) * 0x0102040810204080ULL >> 56) << i;
+  }
+  marks |= std::uint64_t{Game.DrawnFlags[48] != 0} << 48;
+  marks |= std::uint64_t{Game.DrawnFlags[49] != 0} << 49;
+  marks &= ~std::uint64_t{1};
+  char* out = Game.DrawnText.data();
+  std::size_t len = 0;
   int slot = 1;
-  for (int n = 1; n <= 49; ++n) {
-    if (Game.DrawnFlags[n] == 0) continue;
-    Text t = NumberText(n);
-    if (!Game.DrawnText.empty()) Game.DrawnText += "  ";
-    Game.DrawnText += t;
+  while (marks != 0 && len <= Text::kMax - 4) {
+    const int n = std::countr_zero(marks);
+    marks &= marks - 1;
+    const char tens = n < 10 ? ' ' : static_cast<char>('0' + n / 10);
+    const char units = static_cast<char>('0' + n % 10);
+    if (len != 0) {
+      out[len++] = ' ';
+      out[len++] = ' ';
+    }
+    out[len++] = tens;
+    out[len++] = units;
     // More than six marks cannot happen after DrawSixNumbers; never write past slot 6.
-    if (slot <= 6) Game.DrawnNumbers[slot] = t;
+    if (slot <= 6) {
+      Text& t = Game.DrawnNumbers[slot];
+      t.Resize(2);
+      t[0] = tens;
+      t[1] = units;
+    }
     ++slot;
   }
+  Game.DrawnText.Resize(len);
 }
 
 void DrawWeek() {
@@ -124,29 +154,35 @@ void RandomPickSets() {
 }
 
 namespace {
+// kNumberOfPair[first character][units digit]: the number of that NumberText, or 0.
+constexpr auto kNumberOfPair = [] {
+  std::array<std::array<std::uint8_t, 16>, 256> t{};
+  for (unsigned d = 1; d <= 9; ++d) t[' '][d] = static_cast<std::uint8_t>(d);
+  for (unsigned tens = 1; tens <= 4; ++tens)
+    for (unsigned d = 0; d <= 9; ++d)
+      if (tens * 10 + d <= 49) t['0' + tens][d] = static_cast<std::uint8_t>(tens * 10 + d);
+  return t;
+}();
+
 // The number whose NumberText t is, or 0 when t is no NumberText. Two texts
 // are equal exactly when they are the same NumberText, so comparing numbers
 // gives the same count as comparing the texts.
-inline int NumberOf(const Text& t) {
+inline unsigned NumberOf(const Text& t) {
   if (t.size() != 2) return 0;
-  const char a = t[0], b = t[1];
-  if (b < '0' || b > '9') return 0;
-  if (a == ' ') return b == '0' ? 0 : b - '0';
-  if (a < '1' || a > '4') return 0;
-  const int n = (a - '0') * 10 + (b - '0');
-  return n <= 49 ? n : 0;
+  return kNumberOfPair[t.Byte(0)][static_cast<std::uint8_t>(t.Byte(1) - '0') & 15u] &
+         (t.Byte(1) - unsigned{'0'} <= 9 ? 0xFFu : 0u);
 }
 }  // namespace
 
 void ScoreWeek() {
-  // Index 0 stands for "no number" and is never marked.
-  std::array<std::uint8_t, 50> drawn{};
-  for (int k = 1; k <= 6; ++k) drawn[NumberOf(Game.DrawnNumbers[k])] = 1;
-  drawn[0] = 0;
+  // Bit n stands for the drawn number n; bit 0 ("no number") is never set.
+  std::uint64_t drawn = 0;
+  for (int k = 1; k <= 6; ++k) drawn |= std::uint64_t{1} << NumberOf(Game.DrawnNumbers[k]);
+  drawn &= ~std::uint64_t{1};
   for (int s = 1; s <= 5; ++s) {
     const PickSet& p = Game.PickSets[s];
-    int m = 0;
-    for (int j = 1; j <= 6; ++j) m += drawn[NumberOf(p.Numbers[j])];
+    unsigned m = 0;
+    for (int j = 1; j <= 6; ++j) m += static_cast<unsigned>((drawn >> NumberOf(p.Numbers[j])) & 1);
     if (m == 3) ++Game.ThreeMatches;
     if (m == 4) ++Game.FourMatches;
     if (m == 5) ++Game.FiveMatches;
