@@ -191,22 +191,37 @@ void CursesTerminal::State::DrawCell(int col, int row, Cell cell) {
   mvwadd_wch(stdscr, row - 1, col - 1, &cc);
 }
 
+// The last column goes out in an update of its own: some emulators misplace a
+// character that follows a repeated run (REP) ending just before the margin,
+// and wrap it onto the next line.
 void CursesTerminal::State::DrawAll() {
   for (int row = 1; row <= kScreenRows; ++row) {
-    for (int col = 1; col <= kScreenCols; ++col) DrawCell(col, row, latest.At(col, row));
+    for (int col = 1; col < kScreenCols; ++col) DrawCell(col, row, latest.At(col, row));
   }
+  wnoutrefresh(stdscr);
+  doupdate();
+  for (int row = 1; row <= kScreenRows; ++row) DrawCell(kScreenCols, row, latest.At(kScreenCols, row));
 }
 
 void CursesTerminal::State::DrawChanged() {
+  bool last_column = false;
   for (int row = 1; row <= kScreenRows; ++row) {
     const std::size_t first = static_cast<std::size_t>((row - 1) * kScreenCols);
     if (std::memcmp(&latest.cells[first], &shown.cells[first], kScreenCols * sizeof(Cell)) == 0) {
       continue;
     }
-    for (int col = 1; col <= kScreenCols; ++col) {
+    for (int col = 1; col < kScreenCols; ++col) {
       const Cell& cell = latest.At(col, row);
       if (!(cell == shown.At(col, row))) DrawCell(col, row, cell);
     }
+    if (!(latest.At(kScreenCols, row) == shown.At(kScreenCols, row))) last_column = true;
+  }
+  if (!last_column) return;
+  wnoutrefresh(stdscr);
+  doupdate();
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const Cell& cell = latest.At(kScreenCols, row);
+    if (!(cell == shown.At(kScreenCols, row))) DrawCell(kScreenCols, row, cell);
   }
 }
 
