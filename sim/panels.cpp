@@ -21,9 +21,20 @@ constexpr std::string_view Spaces(std::size_t p) { return kSpaces.substr(0, p); 
 
 std::uint8_t U8(int v) { return static_cast<std::uint8_t>(v); }
 
+// The 64-bit figures can outgrow their row: the games played pass column 80
+// at a hundred billion. A figure stops at the screen's edge instead of
+// running on into the next row's frame.
+std::string_view UpToColumn80(int col, std::string_view text) {
+  const int room = 80 - col + 1;
+  return room > 0 && text.size() > static_cast<std::size_t>(room)
+             ? text.substr(0, static_cast<std::size_t>(room))
+             : text;
+}
+
 void WriteValue(const ScreenAnchor& anchor, int dcol, int drow, std::uint8_t fg,
                 std::string_view text) {
-  WriteText(U8(anchor.Col + dcol), U8(anchor.Row + drow), fg, U8(PanelValueBg), text);
+  const int col = anchor.Col + dcol;
+  WriteText(U8(col), U8(anchor.Row + drow), fg, U8(PanelValueBg), UpToColumn80(col, text));
 }
 
 // One figure of a panel: its last value and that value's aligned text.
@@ -131,7 +142,7 @@ void ShowBucksSpent() {
 
 void ShowGamesPlayed() {
   g_games.Update(Game.GamesPlayed, [](std::int64_t v) { return Grouped(v, 5, false); });
-  WriteText(67, 19, 15, 0, g_games.text);
+  WriteText(67, 19, 15, 0, UpToColumn80(67, g_games.text));
 }
 
 void ShowSpeedLabel() {

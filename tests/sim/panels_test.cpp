@@ -135,6 +135,19 @@ TEST_F(PanelsTest, DisplaysWriteTheirTextAtTheirPlaceInTheirColours) {
       {"games 12,345", [] { Game.GamesPlayed = 12'345; ShowGamesPlayed(); }, 67, 19, "12,345", 0x0F},
       {"games past 2^31", [] { Game.GamesPlayed = 3'000'000'000; ShowGamesPlayed(); }, 67, 19,
        "3,000,000,000", 0x0F},
+      {"games up to column 80", [] { Game.GamesPlayed = 99'999'999'999; ShowGamesPlayed(); }, 67,
+       19, "99,999,999,999", 0x0F},
+      // Cut at the screen's edge rather than run on into row 20's frame.
+      {"games past column 80", [] { Game.GamesPlayed = 123'456'789'012'345; ShowGamesPlayed(); },
+       67, 19, "123,456,789,01", 0x0F},
+      {"row 20 keeps its frame", [] { Game.GamesPlayed = 123'456'789'012'345; ShowGamesPlayed(); },
+       1, 20, "\xBA\xB1\xB1", 0x0F},
+      {"row 21 keeps its frame",
+       [] {
+         Game.ThreeMatches = Game.FourMatches = 9'000'000'000'000'000'000;
+         ShowMatchCounts();
+       },
+       1, 21, "\xBA\xB1\xB1", 0x0F},
       {"slowest", [] { Game.SpeedDelay = 6000; ShowSpeedLabel(); }, 7, 19, " Slowest ", 0x70},
       {"slow", [] { Game.SpeedDelay = 4000; ShowSpeedLabel(); }, 7, 19, "   Slow  ", 0x70},
       {"fast", [] { Game.SpeedDelay = 2000; ShowSpeedLabel(); }, 7, 19, "   Fast  ", 0x70},
