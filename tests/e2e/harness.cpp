@@ -224,6 +224,92 @@ std::string NoiseBytes(std::size_t n, std::uint32_t seed,
   return out;
 }
 
+// ---- RepeatExpander ----
+
+std::string RepeatExpander::Filter(std::string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  for (char c : in) {
+    auto b = static_cast<unsigned char>(c);
+    switch (state_) {
+      case State::kGround:
+        if (utf8_left_ > 0) {
+          if ((b & 0xC0) == 0x80) {
+            pending_ += c;
+            if (--utf8_left_ == 0) {
+              out += pending_;
+              last_ = pending_;
+              pending_.clear();
+            }
+            continue;
+          }
+          out += pending_;  // a broken character: passed on as it came
+          pending_.clear();
+          utf8_left_ = 0;
+        }
+        if (b == 0x1B) {
+          pending_ = c;
+          state_ = State::kEsc;
+        } else if (b >= 0xC2 && b <= 0xF4) {
+          pending_ = c;
+          utf8_left_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+        } else {
+          out += c;
+          if (b >= 0x20 && b != 0x7F) last_ = std::string(1, c);
+        }
+        break;
+      case State::kEsc:
+        pending_ += c;
+        if (b == '[') {
+          state_ = State::kCsi;
+        } else if (b == ']' || b == 'P' || b == '_' || b == '^') {
+          state_ = State::kString;
+        } else if (b < 0x20 || b > 0x2F) {  // anything but an intermediate ends it
+          out += pending_;
+          pending_.clear();
+          state_ = State::kGround;
+        }
+        break;
+      case State::kCsi:
+        pending_ += c;
+        if (b >= 0x40 && b <= 0x7E) {
+          std::string_view params = std::string_view(pending_).substr(2, pending_.size() - 3);
+          bool digits = params.find_first_not_of("0123456789") == std::string_view::npos;
+          if (b == 'b' && digits && !last_.empty()) {
+            int n = params.empty() ? 1 : std::atoi(std::string(params).c_str());
+            for (int i = 0; i < std::min(n, 10'000); ++i) out += last_;
+          } else {
+            out += pending_;
+          }
+          pending_.clear();
+          state_ = State::kGround;
+        }
+        break;
+      case State::kString:
+        pending_ += c;
+        if (b == 0x07) {
+          out += pending_;
+          pending_.clear();
+          state_ = State::kGround;
+        } else if (b == 0x1B) {
+          state_ = State::kStringEsc;
+        }
+        break;
+      case State::kStringEsc:
+        pending_ += c;
+        if (b == '\\') {
+          out += pending_;
+          pending_.clear();
+          state_ = State::kGround;
+        } else {
+          state_ = State::kString;
+        }
+        break;
+    }
+  }
+  return out;
+}
+
 // ---- PtySession ----
 
 struct PtySession::Callbacks {
@@ -308,7 +394,8 @@ PtySession::~PtySession() {
 
 void PtySession::Feed(const char* data, std::size_t n) {
   output_.append(data, n);
-  vterm_input_write(vt_, data, n);
+  std::string filtered = expander_.Filter(std::string_view(data, n));
+  vterm_input_write(vt_, filtered.data(), filtered.size());
 }
 
 void PtySession::ReadStderr() {
@@ -360,6 +447,17 @@ void PtySession::WaitQuiet(Ms quiet, Ms timeout) {
     std::size_t before = output_.size();
     Pump(std::min(quiet, Ms(MsLeft(deadline))));
     if (output_.size() == before) return;
+  }
+}
+
+bool PtySession::WaitSettled(const std::function<bool()>& cond, Ms timeout, Ms quiet) {
+  auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (!WaitFor(cond, Ms(MsLeft(deadline)))) return false;
+    std::size_t before = output_.size();
+    Pump(std::min(quiet, Ms(MsLeft(deadline))));
+    if (output_.size() == before && cond()) return true;
+    if (closed_ || Clock::now() >= deadline) return cond();
   }
 }
 
@@ -643,6 +741,75 @@ PlainResult RunPlain(const Options& options, std::string_view stdin_data, Ms tim
   }
   result.status = FromWaitStatus(ws);
   return result;
+}
+
+}  // namespace kelbo::e2e
+
+// ---- The program's own screens ----
+
+namespace kelbo::e2e {
+
+Options Kelbo(std::vector<std::string> args, std::uint64_t seed) {
+  Options o;
+  o.args = std::move(args);
+  o.env.emplace_back("KELBO_SEED", std::to_string(seed));
+  return o;
+}
+
+bool OnMainScreen(const PtySession& s) { return s.TextAt(at::kTitleCol, at::kTitleRow, kTitle); }
+
+std::string GamesShown(const PtySession& s) {
+  // Six columns, or more for a long figure: the whole inside of the box.
+  std::string g = s.Glyphs(63, at::kGamesRow, 14);
+  std::size_t b = g.find_first_not_of(' '), e = g.find_last_not_of(' ');
+  return b == std::string::npos ? std::string() : g.substr(b, e - b + 1);
+}
+
+bool WaitPausedAt(PtySession& s, int games, Ms timeout) {
+  std::string want = std::to_string(games);
+  return s.WaitSettled(
+      [&] {
+        return OnMainScreen(s) && s.TextAt(at::kSpeedCol, at::kSpeedRow, " Paused ") &&
+               GamesShown(s) == want;
+      },
+      timeout);
+}
+
+bool PassBanner(PtySession& s, Ms timeout) {
+  if (!s.WaitForText(" KELBO ", timeout)) return false;
+  s.Send(" ");
+  return s.WaitSettled([&] { return OnMainScreen(s); }, timeout);
+}
+
+namespace {
+int Number(std::string_view t) {
+  int v = 0;
+  for (char c : t)
+    if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
+  return v;
+}
+}  // namespace
+
+std::vector<std::vector<int>> SetsShown(const PtySession& s) {
+  struct Anchor {
+    int col, row;
+  };
+  static constexpr Anchor kSetBoxes[] = {{-2, 10}, {22, 10}, {46, 10}, {-6, 14}, {49, 14}};
+  std::vector<std::vector<int>> sets;
+  for (const Anchor& a : kSetBoxes) {
+    std::vector<int> set;
+    for (int i = 1; i <= 6; ++i) set.push_back(Number(s.Glyphs(a.col + 8 + 3 * i, a.row, 2)));
+    sets.push_back(set);
+  }
+  return sets;
+}
+
+std::vector<int> DrawingShown(const PtySession& s) {
+  std::vector<int> out;
+  std::istringstream in(s.Glyphs(at::kDrawingCol, at::kDrawingRow, 22));
+  std::string word;
+  while (in >> word) out.push_back(Number(word));
+  return out;
 }
 
 }  // namespace kelbo::e2e

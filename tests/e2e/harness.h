@@ -70,6 +70,22 @@ int PcFromAnsi(int ansi);
 // default background as black, bold lifts a dark foreground, reverse swaps.
 std::uint8_t PcAttr(const TermCell& cell);
 
+// Rewrites "repeat the last character" (CSI n b) as the characters
+// themselves. libvterm 0.1.4 gets a repeat that ends in the next-to-last
+// column wrong (it starts a pending wrap there), which shifts everything after
+// it; real terminals do not. Keeps its state between chunks.
+class RepeatExpander {
+ public:
+  std::string Filter(std::string_view in);
+
+ private:
+  enum class State : std::uint8_t { kGround, kEsc, kCsi, kString, kStringEsc };
+  State state_ = State::kGround;
+  std::string last_;     // the bytes of the last graphic character
+  std::string pending_;  // an unfinished escape sequence or UTF-8 character
+  int utf8_left_ = 0;
+};
+
 class PtySession {
  public:
   explicit PtySession(Options options);
@@ -89,6 +105,9 @@ class PtySession {
   bool WaitForTextAt(int col, int row, std::string_view text, Ms timeout);
   // Waits until nothing new arrives for quiet (at most timeout in all).
   void WaitQuiet(Ms quiet, Ms timeout);
+  // Waits until cond() holds with the output at rest for quiet: a screen
+  // caught in the middle of a frame does not count.
+  bool WaitSettled(const std::function<bool()>& cond, Ms timeout, Ms quiet = 60ms);
 
   // The screen, rows and columns from 1.
   int rows() const { return rows_; }
@@ -155,6 +174,7 @@ class PtySession {
   bool closed_ = false;
   std::string output_, stderr_;
   std::string* capture_ = nullptr;  // where the emulator's own replies go, when set
+  RepeatExpander expander_;
 };
 
 // A run without a terminal: standard input from stdin_data through a pipe
@@ -173,5 +193,39 @@ const std::string& SilentAlsaConfig();
 // `sequences` mixed in (about one pick in eight).
 std::string NoiseBytes(std::size_t n, std::uint32_t seed,
                        const std::vector<std::string_view>& sequences);
+
+// ---- The program's own screens ----
+
+// Options to run the program with these arguments and a fixed random seed.
+Options Kelbo(std::vector<std::string> args, std::uint64_t seed = 1);
+
+// Where the program shows what (columns and rows from 1).
+namespace at {
+inline constexpr int kTitleCol = 25, kTitleRow = 1;      // "The Honest Weekly Draw Revealer"
+inline constexpr int kSpeedCol = 7, kSpeedRow = 19;      // speed label or " Paused "
+inline constexpr int kGamesCol = 67, kGamesRow = 19;     // games played, 6 columns
+inline constexpr int kDrawingCol = 30, kDrawingRow = 14; // 22 columns
+inline constexpr int kSpentCol = 31, kValueRow = 5;      // money spent, 13 columns
+}  // namespace at
+
+inline constexpr std::string_view kTitle = "The Honest Weekly Draw Revealer";
+inline constexpr std::string_view kRandomStatus =
+    "F1-speed F2-pause \u25c4\u2518-step F3-reselect F5-insert F7-graph F9-reset ESC-quit";
+inline constexpr std::string_view kEntryStatus =
+    "F1-speed F2-pause \u25c4\u2518-step F3-reselect F5-auto F7-graph F9-reset ESC-quit";
+inline constexpr std::string_view kFormStatus =
+    " enter your lotto picks   TAB - next  F10 - done  ESCape - quit program ";
+
+bool OnMainScreen(const PtySession& s);
+// The games-played figure as shown, blanks trimmed.
+std::string GamesShown(const PtySession& s);
+// Waits until the games box shows n and the program waits paused, the frame complete.
+bool WaitPausedAt(PtySession& s, int games, Ms timeout);
+// Waits for the banner, presses a key and waits for the main screen.
+bool PassBanner(PtySession& s, Ms timeout = 10s);
+// The five sets' numbers as shown in their boxes (0 for a blank slot).
+std::vector<std::vector<int>> SetsShown(const PtySession& s);
+// The drawing's numbers as shown.
+std::vector<int> DrawingShown(const PtySession& s);
 
 }  // namespace kelbo::e2e

@@ -187,6 +187,32 @@ TEST(Harness, StandardErrorApartAndPlainRuns) {
   EXPECT_TRUE(slow.status.timed_out);
 }
 
+TEST(Harness, RepeatsAreSpelledOutBeforeTheEmulatorSeesThem) {
+  struct Case {
+    std::vector<std::string> chunks;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{"Xa\x1b[77bY"}, "X" + std::string(78, 'a') + "Y"},
+      {{"Xa\x1b[7", "7bY"}, "X" + std::string(78, 'a') + "Y"},  // split sequence
+      {{"\xe2\x96", "\x92\x1b[2b"}, "\u2592\u2592\u2592"},    // split character
+      {{"\x1b(0a\x1b[b\x1b(B"}, "\x1b(0aa\x1b(B"},                // default count 1
+      {{"\x1b[2;1H\x1b[?25l\x1b[1;5b"}, "\x1b[2;1H\x1b[?25l\x1b[1;5b"},
+      {{"\x1b]0;ab\x07x\x1b]2;b\x1b\\"}, "\x1b]0;ab\x07x\x1b]2;b\x1b\\"},
+  };
+  for (const Case& c : cases) {
+    RepeatExpander e;
+    std::string got;
+    for (const std::string& chunk : c.chunks) got += e.Filter(chunk);
+    EXPECT_EQ(got, c.want);
+  }
+  // Through the emulator: the last column is reached, nothing wraps.
+  PtySession s(Shell("printf 'Xa\\033[77bY'"));
+  ASSERT_TRUE(s.WaitExit(5s).ExitedWith(0));
+  EXPECT_TRUE(s.TextAt(80, 1, "Y")) << s.ScreenText();
+  EXPECT_EQ(s.BytesRead(), 8u) << "the raw bytes are kept as they came";
+}
+
 TEST(Harness, NoiseKeepsOutTheBytesThatEndAProgram) {
   std::string noise = NoiseBytes(100'000, 7, {keys::kF2, keys::kUp});
   EXPECT_EQ(noise.size() <= 100'000u && noise.size() > 99'980u, true);

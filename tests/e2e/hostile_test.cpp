@@ -1,0 +1,295 @@
+// Unfriendly surroundings: no terminal, poor terminals, a closed or resized
+// terminal, signals, noise on the input and Ctrl-C at awkward moments.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+
+#include "tests/e2e/harness.h"
+
+namespace kelbo::e2e {
+namespace {
+
+// ---- No terminal, or one the program cannot drive ----
+
+void ExpectOneLineOnStderr(const std::string& err) {
+  EXPECT_FALSE(err.empty());
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_TRUE(err.ends_with("\n")) << err;
+}
+
+TEST(NoTerminal, RefusedWithOneLineAndExit1) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> term;
+  };
+  for (const Case& c : {Case{"stdin a pipe", "xterm-256color"}, Case{"TERM unset", std::nullopt},
+                        Case{"TERM=dumb", "dumb"}}) {
+    SCOPED_TRACE(c.name);
+    Options o = Kelbo({"r", "n"});
+    o.term = c.term;
+    PlainResult r = RunPlain(o, "", 10s);
+    EXPECT_TRUE(r.status.ExitedWith(1)) << r.status.Describe();
+    ExpectOneLineOnStderr(r.err);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// On a terminal, the type alone decides; the terminal is left as it was.
+TEST(NoTerminal, UnusableTerminalTypeOnARealTerminal) {
+  for (std::optional<std::string> term : {std::optional<std::string>(), std::optional<std::string>("dumb")}) {
+    SCOPED_TRACE(term.value_or("unset"));
+    Options o = Kelbo({"r", "n"});
+    o.term = term;
+    o.stderr_to_pipe = true;
+    PtySession s(o);
+    ExitStatus st = s.WaitExit(10s);
+    EXPECT_TRUE(st.ExitedWith(1)) << st.Describe();
+    ExpectOneLineOnStderr(s.Stderr());
+    EXPECT_EQ(s.RestoreProblems(), "");
+  }
+}
+
+// F1 pressed `presses` times from paused, each time waiting for its label.
+void ReachSpeed(PtySession& s, int presses) {
+  const char* labels[] = {" Slowest ", "   Slow  ", "   Fast  ", " Fastest "};
+  for (int i = 0; i < presses && i < 4; ++i) {
+    s.Send(keys::kF1);
+    ASSERT_TRUE(s.WaitForTextAt(at::kSpeedCol, at::kSpeedRow, labels[i], 10s)) << labels[i];
+  }
+}
+
+// ---- Poorer terminals: same layout ----
+
+bool TimeOfDayCell(int col, int row) {
+  return row == 23 && ((col >= 16 && col <= 20) || (col >= 72 && col <= 76));
+}
+
+// Compares b's screen with a's: ASCII glyphs must be the same, other glyphs
+// some visible stand-in; attributes the same when `colours`.
+std::string LayoutDifferences(const PtySession& a, const PtySession& b, bool colours) {
+  std::ostringstream diff;
+  int n = 0;
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      if (TimeOfDayCell(col, row)) continue;
+      TermCell x = a.Cell(col, row), y = b.Cell(col, row);
+      bool glyph_ok = x.ch < 0x80 ? x.utf8 == y.utf8 : (y.ch != U' ' && y.ch != U'\ufffd');
+      bool attr_ok = !colours || PcAttr(x) == PcAttr(y);
+      if ((!glyph_ok || !attr_ok) && ++n <= 15)
+        diff << "(" << col << ", " << row << "): '" << x.utf8 << "' " << std::hex << int(PcAttr(x))
+             << " vs '" << y.utf8 << "' " << int(PcAttr(y)) << std::dec << "\n";
+    }
+  }
+  return diff.str();
+}
+
+void StartPaused(PtySession& s) {
+  ASSERT_TRUE(PassBanner(s)) << s.ScreenText();
+  ASSERT_TRUE(WaitPausedAt(s, 1, 5s)) << s.ScreenText();
+  s.WaitQuiet(200ms, 2s);
+}
+
+TEST(PoorTerminals, SameLayoutWithoutUtf8OrColours) {
+  PtySession ref(Kelbo({"r", "n"}, 5));
+  StartPaused(ref);
+  struct Case {
+    const char* name;
+    const char* term;
+    const char* locale;
+    bool colours;
+  };
+  for (const Case& c : {Case{"LANG=C", "xterm-256color", "C", true},
+                        Case{"TERM=xterm (8 colours)", "xterm", "C.UTF-8", true},
+                        Case{"TERM=vt100", "vt100", "C.UTF-8", false}}) {
+    SCOPED_TRACE(c.name);
+    Options o = Kelbo({"r", "n"}, 5);
+    o.term = c.term;
+    o.locale = c.locale;
+    PtySession s(o);
+    StartPaused(s);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(LayoutDifferences(ref, s, c.colours), "") << s.ScreenText();
+    if (std::string(c.locale) == "C") {
+      EXPECT_FALSE(std::any_of(s.Output().begin(), s.Output().end(),
+                               [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; }))
+          << "nothing but ASCII and line drawing goes to a non-UTF-8 terminal";
+    }
+    s.Send(keys::kEnter);
+    EXPECT_TRUE(WaitPausedAt(s, 2, 5s)) << s.ScreenText();
+    s.Send(keys::kEsc);
+    EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
+    EXPECT_EQ(s.RestoreProblems(), "");
+  }
+}
+
+// ---- The terminal goes away, changes size, or a signal comes ----
+
+TEST(Hangup, ClosedTerminalEndsTheProgramPromptly) {
+  struct Case {
+    const char* name;
+    int f1_presses;  // from paused: 1 Slowest ... 4 Fastest
+  };
+  for (const Case& c : {Case{"paused", 0}, Case{"slowest", 1}, Case{"fastest", 4}}) {
+    SCOPED_TRACE(c.name);
+    PtySession s(Kelbo({"r", "n"}, 11));
+    StartPaused(s);
+    ReachSpeed(s, c.f1_presses);
+    if (HasFatalFailure()) return;
+    auto closed = std::chrono::steady_clock::now();
+    s.CloseMaster();
+    ExitStatus st = s.WaitExit(10s);
+    EXPECT_FALSE(st.timed_out);
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, 1s) << st.Describe();
+  }
+}
+
+TEST(Signals, HangupAndTerminateExitWith128PlusTheSignal) {
+  for (int sig : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    PtySession s(Kelbo({"r", "n"}));
+    StartPaused(s);
+    s.Kill(sig);
+    ExitStatus st = s.WaitExit(5s);
+    EXPECT_TRUE(st.ExitedWith(128 + sig)) << st.Describe();
+    EXPECT_EQ(s.RestoreProblems(), "");
+  }
+}
+
+TEST(Resize, TooSmallShowsANoticeAndTheWholeScreenComesBack) {
+  PtySession s(Kelbo({"r", "n"}));
+  StartPaused(s);
+  std::string before = s.ScreenText();
+  std::vector<std::uint8_t> attrs_before;
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col) attrs_before.push_back(PcAttr(s.Cell(col, row)));
+
+  s.Resize(20, 60);
+  ASSERT_TRUE(s.WaitFor([&] { return !s.HasText(kTitle) && s.HasText("80"); }, 5s))
+      << s.ScreenText();
+  s.Resize(25, 80);
+  ASSERT_TRUE(s.WaitFor([&] { return OnMainScreen(s) && s.ScreenText() == before; }, 5s))
+      << s.ScreenText();
+  std::vector<std::uint8_t> attrs_after;
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col) attrs_after.push_back(PcAttr(s.Cell(col, row)));
+  EXPECT_EQ(attrs_after, attrs_before);
+  s.Send(keys::kEnter);
+  EXPECT_TRUE(WaitPausedAt(s, 2, 5s)) << s.ScreenText();
+  s.Send(keys::kEsc);
+  EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
+  EXPECT_EQ(s.RestoreProblems(), "");
+}
+
+// ---- Noise on the input ----
+
+// Esc, repeated: a dialog or the graph may take the first ones.
+ExitStatus EscUntilGone(PtySession& s) {
+  ExitStatus st;
+  for (int i = 0; i < 8; ++i) {
+    s.Send(keys::kEsc);
+    st = s.WaitExit(1500ms);
+    if (!st.timed_out) break;
+  }
+  return st;
+}
+
+void ExpectNoiseSurvived(PtySession& s, const std::string& noise) {
+  s.Send(noise);
+  s.WaitQuiet(500ms, 60s);
+  ExitStatus st = s.WaitExit(0ms);
+  if (st.timed_out) {
+    st = EscUntilGone(s);
+  } else {
+    // The only way out that noise can take: the jackpot and a key after it.
+    EXPECT_NE(s.Output().find("GAME OVER!"), std::string::npos) << st.Describe();
+  }
+  EXPECT_TRUE(st.ExitedWith(0)) << st.Describe() << "\n" << s.ScreenText();
+  EXPECT_EQ(s.RestoreProblems(), "");
+}
+
+TEST(Noise, MainLoopTakesRandomBytes) {
+  PtySession s(Kelbo({"r", "n"}, 3));
+  StartPaused(s);
+  std::string csi_junk = "\x1b[999;999;999H", mouse = keys::MousePress(0, 200, 3),
+              release = keys::MouseRelease(2, 1, 1), wheel = keys::MousePress(64, 40, 13);
+  ExpectNoiseSurvived(
+      s, NoiseBytes(100'000, 20240601,
+                    {keys::kF2, keys::kF3, keys::kF4, keys::kF7, keys::kF9, keys::kF10, keys::kF11,
+                     keys::kUp, keys::kDown, keys::kLeft, keys::kRight, keys::kHome, keys::kEnd,
+                     keys::kIns, keys::kDel, keys::kPgUp, keys::kPgDn, keys::kBackTab, keys::kAltD,
+                     keys::kEnter, keys::kTab, keys::kBackspace, csi_junk, mouse, release, wheel}));
+}
+
+TEST(Noise, EntryFormTakesRandomBytes) {
+  PtySession s(Kelbo({"i", "n"}, 4));
+  ASSERT_TRUE(PassBanner(s));
+  ASSERT_TRUE(s.WaitForTextAt(4, 25, kFormStatus, 5s));
+  std::string mouse = keys::MousePress(0, 9, 10), right = keys::MousePress(2, 9, 10),
+              move = keys::MouseMove(70, 2);
+  ExpectNoiseSurvived(
+      s, NoiseBytes(100'000, 777,
+                    {keys::kTab, keys::kEnter, keys::kUp, keys::kDown, keys::kLeft, keys::kRight,
+                     keys::kHome, keys::kEnd, keys::kIns, keys::kDel, keys::kBackspace, keys::kAltD,
+                     keys::kF1, keys::kF4, mouse, right, move, "12", "49", "50", "$F", "-3"}));
+}
+
+// ---- Ctrl-C wherever the program waits ----
+
+TEST(CtrlC, EndsWith255AndRestoresEverywhere) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::function<void(PtySession&)> reach;
+    bool before_main_screen = false;
+  };
+  auto fastest = [](PtySession& s) {
+    StartPaused(s);
+    ReachSpeed(s, 4);
+  };
+  const Case cases[] = {
+      {"banner", {"r", "n"}, [](PtySession& s) { ASSERT_TRUE(s.WaitForText(" KELBO ", 10s)); },
+       true},
+      {"tune",
+       {"r"},
+       [](PtySession& s) {
+         ASSERT_TRUE(s.WaitForText(" KELBO ", 10s));
+         s.Send(" ");
+         s.WaitQuiet(300ms, 1s);  // the 3.3 s tune has begun
+       },
+       true},
+      {"entry form",
+       {"i", "n"},
+       [](PtySession& s) {
+         ASSERT_TRUE(PassBanner(s));
+         ASSERT_TRUE(s.WaitForTextAt(4, 25, kFormStatus, 5s));
+         s.Send("1");
+       }},
+      {"graph",
+       {"r", "n"},
+       [](PtySession& s) {
+         StartPaused(s);
+         s.Send(keys::kF7);
+         ASSERT_TRUE(s.WaitForTextAt(16, 23, "123456789", 5s));
+       }},
+      {"fastest", {"r", "n"}, fastest},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession s(Kelbo(c.args, 9));
+    c.reach(s);
+    if (HasFatalFailure()) return;
+    s.Send(keys::kCtrlC);
+    ExitStatus st = s.WaitExit(5s);
+    EXPECT_TRUE(st.ExitedWith(255)) << st.Describe();
+    EXPECT_EQ(s.RestoreProblems(), "");
+    if (c.before_main_screen) {
+      EXPECT_EQ(s.Output().find("Revealer"), std::string::npos) << "ended before the main screen";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelbo::e2e
