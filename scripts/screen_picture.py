@@ -18,10 +18,15 @@ def main(src, dst):
     out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{80 * CW}" height="{25 * CH}" '
            f'font-family="DejaVu Sans Mono, monospace" font-size="15">']
     for r in range(25):
-        for c in range(80):
-            a = int(attrs[r][2 * c:2 * c + 2], 16)
-            bg = PALETTE[(a >> 4) & 7]
-            out.append(f'<rect x="{c * CW}" y="{r * CH}" width="{CW}" height="{CH}" fill="{bg}"/>')
+        c = 0
+        while c < 80:
+            bg = (int(attrs[r][2 * c:2 * c + 2], 16) >> 4) & 7
+            end = c + 1
+            while end < 80 and (int(attrs[r][2 * end:2 * end + 2], 16) >> 4) & 7 == bg:
+                end += 1
+            out.append(f'<rect x="{c * CW}" y="{r * CH}" width="{(end - c) * CW}" height="{CH}" '
+                       f'fill="{PALETTE[bg]}"/>')
+            c = end
     for r in range(25):
         for c, ch in enumerate(glyphs[r][:80]):
             if ch == " ":
