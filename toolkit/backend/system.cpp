@@ -24,6 +24,12 @@ std::int64_t ClockUs(clockid_t id) {
   return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
 }
 
+std::uint64_t ClockNs(clockid_t id) {
+  timespec ts{};
+  clock_gettime(id, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
 std::uint64_t SplitMix64(std::uint64_t& x) {
   x += 0x9E3779B97F4A7C15u;
   std::uint64_t z = x;
@@ -84,8 +90,8 @@ void SystemRandom::SeedFromClock() {
     Seed(*fixed);
     return;
   }
-  const auto wall = static_cast<std::uint64_t>(ClockUs(CLOCK_REALTIME));
-  const auto mono = static_cast<std::uint64_t>(ClockUs(CLOCK_MONOTONIC));
+  const std::uint64_t wall = ClockNs(CLOCK_REALTIME);
+  const std::uint64_t mono = ClockNs(CLOCK_MONOTONIC);
   Seed(wall ^ Rotl(mono, 21) ^ (static_cast<std::uint64_t>(getpid()) << 40));
 }
 
