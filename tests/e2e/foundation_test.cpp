@@ -9,7 +9,7 @@ namespace {
 
 TEST(Foundation, BannerThenTheMainScreenPaused) {
   PtySession s(Kelbo({"r", "n"}));
-  ASSERT_TRUE(s.WaitForText(" KELBO ", 10s)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitSettled([&] { return s.HasText(" KELBO "); }, 10s)) << s.ScreenText();
   // The box from (30, 12) to (50, 17), its lines centred in it.
   EXPECT_TRUE(s.TextAt(37, 13, " KELBO ")) << s.ScreenText();
   EXPECT_TRUE(s.TextAt(30, 12, "\u250c")) << s.ScreenText();

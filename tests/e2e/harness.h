@@ -142,6 +142,8 @@ class PtySession {
   void CloseMaster();
   void Kill(int sig);
 
+  // True once the child's side of the terminal has closed.
+  bool ChildGone() const { return closed_; }
   // Waits for the child to end, reading its output meanwhile.
   ExitStatus WaitExit(Ms timeout);
 

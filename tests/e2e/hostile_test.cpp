@@ -196,8 +196,16 @@ ExitStatus EscUntilGone(PtySession& s) {
   return st;
 }
 
+// The program's key queue drops a flood beyond its few dozen keys, so the
+// first part goes in small bites that it can act on one by one, and the rest
+// as a flood that only the key decoder sees whole.
 void ExpectNoiseSurvived(PtySession& s, const std::string& noise) {
-  s.Send(noise);
+  constexpr std::size_t kPaced = 4000, kBite = 40;
+  for (std::size_t at = 0; at < std::min(kPaced, noise.size()) && !s.ChildGone(); at += kBite) {
+    s.Send(std::string_view(noise).substr(at, kBite));
+    s.WaitQuiet(10ms, 2s);
+  }
+  if (noise.size() > kPaced) s.Send(std::string_view(noise).substr(kPaced));
   s.WaitQuiet(500ms, 60s);
   ExitStatus st = s.WaitExit(0ms);
   if (st.timed_out) {

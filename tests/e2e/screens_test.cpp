@@ -53,7 +53,7 @@ TEST(EntryForm, TwoSetsTypedThenStepped) {
   s.Send(keys::kEnter);
   // Enter on the empty third field: the range warning over the form.
   s.Send(keys::kEnter);
-  ASSERT_TRUE(s.WaitForText("Range Error", 5s)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitSettled([&] { return s.HasText("Range Error"); }, 5s)) << s.ScreenText();
   EXPECT_TRUE(s.TextAt(24, 13, "Enter Numbers Between 1 and 49 only!")) << s.RowText(13);
   EXPECT_TRUE(s.TextAt(37, 16, "Press A Key")) << s.RowText(16);
   s.Send(" ");
@@ -156,7 +156,7 @@ TEST(Graph, BarsCountTheDrawingsAndTheScreenComesBack) {
   s.Send(keys::kF7);
   const std::string tens = "1234567891111111111222222222233333333334444444444";
   const std::string units = "         0123456789012345678901234567890123456789";
-  ASSERT_TRUE(s.WaitForTextAt(16, 23, tens, 5s)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitSettled([&] { return s.TextAt(16, 23, tens); }, 5s)) << s.ScreenText();
   ASSERT_TRUE(s.TextAt(16, 24, units)) << s.RowText(24);
   for (int n = 1; n <= 49; ++n) {
     SCOPED_TRACE(n);
@@ -301,7 +301,9 @@ TEST(Jackpot, FastestRunEndsWithTheJackpot) {
     ASSERT_TRUE(s.WaitForTextAt(at::kSpeedCol, at::kSpeedRow, label, 10s))
         << label << " in " << s.RowText(19);
   }
-  ASSERT_TRUE(s.WaitForTextAt(58, 4, "  *  Jack Pot  *  ", 60s)) << s.ScreenText();
+  // The tune that follows is quiet on the screen: the frame settles.
+  ASSERT_TRUE(s.WaitSettled([&] { return s.TextAt(58, 4, "  *  Jack Pot  *  "); }, 60s))
+      << s.ScreenText();
   EXPECT_TRUE(s.TextAt(58, 5, "  * GAME OVER! *  ")) << s.RowText(5);
   for (int col = 58; col < 76; ++col) {
     EXPECT_EQ(PcAttr(s.Cell(col, 4)), 0x1E) << col;
