@@ -41,6 +41,7 @@ class BackendTerminal : public ::testing::Test {
     StopReader();
     if (master_ >= 0) close(master_);
     if (slave_ >= 0) close(slave_);
+    master_ = slave_ = -1;
     unsetenv("LC_ALL");
     std::setlocale(LC_ALL, "C");
   }
@@ -153,6 +154,26 @@ TEST_F(BackendTerminal, FullScreenWithMouseThenBackAsItWas) {
   EXPECT_EQ(terminal_->Read(buf, sizeof buf, -1).end, InputEnd::kHangup);
   WaitQuiet();
   EXPECT_EQ(Output().size(), size);
+}
+
+// The size is the terminal's own: not the description's default (24 lines
+// for xterm, none for linux), not LINES and COLUMNS.
+TEST_F(BackendTerminal, SizeComesFromTheTerminalItself) {
+  for (const char* term : {"xterm-256color", "linux", "vt100"}) {
+    SCOPED_TRACE(term);
+    setenv("LINES", "10", 1);
+    setenv("COLUMNS", "20", 1);
+    Open(term, "C.UTF-8");
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+    ScreenModel model;
+    PutText(model, 70, 25, "BOTTOM");
+    terminal_->Present(model, true);
+    EXPECT_TRUE(WaitForOutput("BOTTOM"));
+    EXPECT_EQ(Output().find("KELBO needs"), std::string::npos);
+    TearDown();
+    ClearOutput();
+  }
 }
 
 TEST_F(BackendTerminal, ReadGivesTheBytesAsTheTerminalSentThem) {

@@ -420,7 +420,10 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(const Options& options, std
   for (std::size_t i = 0; i < kEventSignals.size(); ++i) {
     sigaction(kEventSignals[i], nullptr, &s->saved_event[i]);
   }
-  use_env(FALSE);  // the size comes from the terminal, not from LINES and COLUMNS
+  // The size comes from the terminal itself, not from LINES and COLUMNS (nor
+  // from the terminal description, which is what use_env alone would give).
+  use_env(FALSE);
+  use_tioctl(TRUE);
   const char* term = options.term != nullptr ? options.term : std::getenv("TERM");
   s->screen = newterm(term, s->out, s->in);
   if (s->screen == nullptr) {
