@@ -276,12 +276,6 @@ TEST(GoldenScreen, MainScreenAfterStartUpMatchesTheModel) {
   ExpectSixAscending(DrawingShown(s), "drawing");
 }
 
-}  // namespace
-}  // namespace kelbo::e2e
-
-namespace kelbo::e2e {
-namespace {
-
 // A seed whose run reaches the jackpot early: after some 640,000 weeks.
 constexpr std::uint64_t kJackpotSeed = 1;
 
