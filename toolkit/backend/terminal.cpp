@@ -488,7 +488,9 @@ ReadResult CursesTerminal::Read(std::uint8_t* buf, std::size_t cap, std::int64_t
       (g_interrupt | g_terminate | g_hangup | g_resize | g_continued | g_stop) != 0;
   // A look for keys once a simulated week: while the last look found nothing,
   // the next ones within a millisecond or so are answered without a system call.
-  if (timeout_us == 0 && !signalled && !s.dead && CoarseNowUs() < next_idle_poll_us_) return {};
+  if (timeout_us == 0 && !signalled && s.active && !s.dead && CoarseNowUs() < next_idle_poll_us_) {
+    return {};
+  }
   if (!s.active) return {0, InputEnd::kHangup};
 
   const std::int64_t deadline = timeout_us < 0 ? -1 : NowUs() + timeout_us;
