@@ -300,6 +300,7 @@ TEST_F(BackendTerminal, PlainTerminalGetsAsciiLineDrawingAndReverse) {
   model.At(3, 1) = Cell{196, 0x07};  // a line
   model.At(4, 1) = Cell{17, 0x70};   // the Enter sign's triangle, black on light grey
   model.At(5, 1) = Cell{217, 0x70};
+  model.At(6, 1) = Cell{'x', 0x07};  // after a line-drawing cell: not reversed
   terminal_->Present(model, true);
   EXPECT_TRUE(WaitForOutput("AB"));
   WaitQuiet();
@@ -309,6 +310,11 @@ TEST_F(BackendTerminal, PlainTerminalGetsAsciiLineDrawingAndReverse) {
   EXPECT_NE(out.find("\x0ej"), std::string::npos) << ::testing::PrintToString(out);
   EXPECT_NE(out.find(";7m"), std::string::npos) << "reverse for the light background";
   EXPECT_NE(out.find("<"), std::string::npos);
+  const std::size_t corner = out.find("\x0ej");
+  const std::size_t x = out.find('x', corner);
+  ASSERT_NE(x, std::string::npos);
+  EXPECT_NE(out.substr(corner, x - corner).find("m"), std::string::npos)
+      << "the attributes change back: " << ::testing::PrintToString(out.substr(corner, x - corner));
   EXPECT_FALSE(std::any_of(out.begin(), out.end(), [](char ch) { return (ch & 0x80) != 0; }))
       << "nothing but ASCII on a terminal without UTF-8";
 }

@@ -172,7 +172,6 @@ struct CursesTerminal::State {
   void ShowNotice();
   void HandleResize();
   void LeaveCurses();
-  void EnterCurses();
   void InstallSignals();
   void RestoreSignals();
 };
@@ -183,6 +182,8 @@ void CursesTerminal::State::DrawCell(int col, int row, Cell cell) {
   if (acs[ch] != 0) {
     wattr_set(stdscr, look.attrs, look.pair, nullptr);
     mvwaddch(stdscr, row - 1, col - 1, acs[ch]);
+    // The window's attributes mix into every later character: back to none.
+    wattr_set(stdscr, A_NORMAL, 0, nullptr);
     return;
   }
   const wchar_t text[2] = {wide[ch], L'\0'};
