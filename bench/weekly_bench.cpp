@@ -82,5 +82,44 @@ void BM_MainLoopPassFastest(benchmark::State& state) {
 }
 BENCHMARK(BM_MainLoopPassFastest);
 
+// The parts of a week on their own, to see where the time goes.
+void BM_DrawWeek(benchmark::State& state) {
+  SystemRandom random;
+  random.SeedFromClock();
+  SetRandomSource(&random);
+  for (auto _ : state) DrawWeek();
+  benchmark::DoNotOptimize(Game.DrawnText);
+}
+BENCHMARK(BM_DrawWeek);
+
+void BM_ScoreWeek(benchmark::State& state) {
+  SystemRandom random;
+  random.SeedFromClock();
+  SetRandomSource(&random);
+  FivePerSet();
+  ResetTallies();
+  DrawWeek();
+  for (auto _ : state) ScoreWeek();
+  benchmark::DoNotOptimize(Game.ThreeMatches);
+}
+BENCHMARK(BM_ScoreWeek);
+
+void BM_RandomBelow49(benchmark::State& state) {
+  SystemRandom random;
+  random.SeedFromClock();
+  RandomSource* r = &random;
+  benchmark::DoNotOptimize(r);
+  for (auto _ : state) benchmark::DoNotOptimize(r->Below(49));
+}
+BENCHMARK(BM_RandomBelow49);
+
+void BM_ClockNowUs(benchmark::State& state) {
+  SystemClock clock;
+  Clock* c = &clock;
+  benchmark::DoNotOptimize(c);
+  for (auto _ : state) benchmark::DoNotOptimize(c->NowUs());
+}
+BENCHMARK(BM_ClockNowUs);
+
 }  // namespace
 }  // namespace kelbo

@@ -1,5 +1,7 @@
 #include "sim/game_state.h"
 
+#include "toolkit/random_generator.h"
+
 #include <bit>
 #include <cstring>
 
@@ -12,6 +14,41 @@ RandomSource* g_random = nullptr;
 
 // Uniform 0..48, plus one.
 int RandomNumber() { return static_cast<int>(g_random->Below(49)) + 1; }
+
+// kNumberOfPair[first character][units digit]: the number of that NumberText, or 0.
+constexpr auto kNumberOfPair = [] {
+  std::array<std::array<std::uint8_t, 16>, 256> t{};
+  for (unsigned d = 1; d <= 9; ++d) t[' '][d] = static_cast<std::uint8_t>(d);
+  for (unsigned tens = 1; tens <= 4; ++tens)
+    for (unsigned d = 0; d <= 9; ++d)
+      if (tens * 10 + d <= 49) t['0' + tens][d] = static_cast<std::uint8_t>(tens * 10 + d);
+  return t;
+}();
+
+// The bytes of Text::Head that decide whether a text is a NumberText, and
+// which: the length and the first two characters.
+constexpr std::uint32_t kHeadBytes = 0xFFFFFF;
+
+// The number whose NumberText has this head (Text::Head), or 0 when the text
+// is no NumberText.
+inline unsigned NumberOfHead(std::uint32_t head) {
+  if ((head & 0xFF) != 2) return 0;
+  const unsigned first = (head >> 8) & 0xFF, units = (head >> 16) - unsigned{'0'};
+  return units <= 9 ? kNumberOfPair[first][units] : 0;
+}
+
+// This week's NumberTexts as last written or read, with their numbers (0 for
+// a text that is none): unless someone wrote DrawnNumbers since, scoring need
+// not read them as numbers again.
+struct {
+  std::array<std::uint32_t, 6> heads{};
+  std::array<std::uint8_t, 6> numbers{};
+} g_drawn;
+
+void SawDrawn(std::size_t k, std::uint32_t head) {
+  g_drawn.heads[k] = head & kHeadBytes;
+  g_drawn.numbers[k] = static_cast<std::uint8_t>(NumberOfHead(head));
+}
 }  // namespace
 
 void SetRandomSource(RandomSource* source) { g_random = source; }
@@ -69,50 +106,91 @@ void DrawSixNumbers() {
   for (int i = 0; i < 6; ++i) DrawOneNumber();
 }
 
-void BuildDrawnText() {
-  // Runs once per simulated week: the marks become a bit mask first, so the
-  // texts are written in six steps rather than a branch per number.
+namespace {
+
+// "NN  ": the NumberText of n and the two blanks before the next number.
+constexpr auto kDrawnPiece = [] {
+  std::array<std::array<char, 4>, 50> t{};
+  for (int n = 1; n <= 49; ++n)
+    t[static_cast<std::size_t>(n)] = {n < 10 ? ' ' : static_cast<char>('0' + n / 10),
+                                      static_cast<char>('0' + n % 10), ' ', ' '};
+  return t;
+}();
+
+// Bit n set for every n from 1 to 49 whose mark is not 0.
+std::uint64_t MarkMask(const std::array<std::uint8_t, 50>& flags) {
   std::uint64_t marks = 0;
   for (int i = 0; i < 48; i += 8) {
     std::uint64_t x;
-    std::memcpy(&x, &Game.DrawnFlags[static_cast<std::size_t>(i)], 8);
+    std::memcpy(&x, &flags[static_cast<std::size_t>(i)], 8);
     // The top bit of each byte: set when any bit of that byte is.
     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kTop = 0x8080808080808080ULL;
     const std::uint64_t top = (((x & kLow7) + kLow7) | x) & kTop;
     marks |= ((top >> 7) * 0x0102040810204080ULL >> 56) << i;
   }
-  marks |= std::uint64_t{Game.DrawnFlags[48] != 0} << 48;
-  marks |= std::uint64_t{Game.DrawnFlags[49] != 0} << 49;
-  marks &= ~std::uint64_t{1};
+  marks |= std::uint64_t{flags[48] != 0} << 48;
+  marks |= std::uint64_t{flags[49] != 0} << 49;
+  return marks & ~std::uint64_t{1};
+}
+
+// The drawing's texts from the mask of its numbers, in ascending order.
+void BuildDrawnTextFrom(std::uint64_t marks) {
+  // Written straight into the text, never read back: room for all 49 numbers
+  // (196 characters, within a text's 255), though a drawing has six; marks
+  // set by hand may hold more.
   char* out = Game.DrawnText.data();
   std::size_t len = 0;
-  int slot = 1;
-  while (marks != 0 && len <= Text::kMax - 4) {
-    const int n = std::countr_zero(marks);
+  std::size_t slot = 1;
+  while (marks != 0) {
+    const auto n = static_cast<std::size_t>(std::countr_zero(marks));
     marks &= marks - 1;
-    const char tens = n < 10 ? ' ' : static_cast<char>('0' + n / 10);
-    const char units = static_cast<char>('0' + n % 10);
-    if (len != 0) {
-      out[len++] = ' ';
-      out[len++] = ' ';
-    }
-    out[len++] = tens;
-    out[len++] = units;
-    // More than six marks cannot happen after DrawSixNumbers; never write past slot 6.
+    std::memcpy(out + len, kDrawnPiece[n].data(), 4);
+    len += 4;
     if (slot <= 6) {
-      Text& t = Game.DrawnNumbers[slot];
-      t.Resize(2);
-      t[0] = tens;
-      t[1] = units;
+      Game.DrawnNumbers[slot].SetPair(kDrawnPiece[n][0], kDrawnPiece[n][1]);
+      g_drawn.heads[slot - 1] = Game.DrawnNumbers[slot].Head() & kHeadBytes;
+      g_drawn.numbers[slot - 1] = static_cast<std::uint8_t>(n);
     }
     ++slot;
   }
-  Game.DrawnText.Resize(len);
+  // Without the blanks after the last number.
+  Game.DrawnText.Resize(len < 2 ? 0 : len - 2);
 }
 
+}  // namespace
+
+void BuildDrawnText() { BuildDrawnTextFrom(MarkMask(Game.DrawnFlags)); }
+
+namespace {
+// DrawSixNumbers and BuildDrawnText with the drawing kept as a mask on the
+// way, so that the marks need not be read back. below(49) is the source's.
+template <typename Below>
+void DrawWeekWith(Below below) {
+  ClearDrawFlags();
+  std::uint64_t marks = 0;
+  for (int i = 0; i < 6; ++i) {
+    std::uint32_t n;
+    do {
+      n = below(49) + 1;
+    } while ((marks >> n) & 1);
+    marks |= std::uint64_t{1} << n;
+    ++Game.DrawCounts[n];
+    Game.DrawnFlags[n] = static_cast<std::uint8_t>(n);
+  }
+  BuildDrawnTextFrom(marks);
+}
+}  // namespace
+
 void DrawWeek() {
-  DrawSixNumbers();
-  BuildDrawnText();
+  // The same numbers either way; the generator's own Below is inlined.
+  // A copy of the generator's state stays in registers: the drawing's stores
+  // cannot touch it.
+  if (Xoshiro256* gen = g_random->Generator()) {
+    Xoshiro256 local = *gen;
+    DrawWeekWith([&local](std::uint32_t n) { return local.Below(n); });
+    *gen = local;
+  } else
+    DrawWeekWith([](std::uint32_t n) { return g_random->Below(n); });
 }
 
 void PickOneNumber() {
@@ -154,40 +232,75 @@ void RandomPickSets() {
 }
 
 namespace {
-// kNumberOfPair[first character][units digit]: the number of that NumberText, or 0.
-constexpr auto kNumberOfPair = [] {
-  std::array<std::array<std::uint8_t, 16>, 256> t{};
-  for (unsigned d = 1; d <= 9; ++d) t[' '][d] = static_cast<std::uint8_t>(d);
-  for (unsigned tens = 1; tens <= 4; ++tens)
-    for (unsigned d = 0; d <= 9; ++d)
-      if (tens * 10 + d <= 49) t['0' + tens][d] = static_cast<std::uint8_t>(tens * 10 + d);
-  return t;
-}();
+// The entries of the five sets as last seen, and for every number n, in byte
+// s - 1 of per_number[n], how many entries of set s are its NumberText. The
+// entries are public and the entry form edits them in place, so every week
+// compares their heads with these (cheaper than reading them as numbers);
+// they change seldom.
+struct SeenEntries {
+  std::array<std::uint32_t, 30> heads{};  // set s, entry j at 6 (s - 1) + j - 1
+  std::array<std::uint64_t, 50> per_number{};
+  bool valid = false;
+};
+SeenEntries g_seen;
 
-// The number whose NumberText t is, or 0 when t is no NumberText. Two texts
-// are equal exactly when they are the same NumberText, so comparing numbers
-// gives the same count as comparing the texts.
-inline unsigned NumberOf(const Text& t) {
-  if (t.size() != 2) return 0;
-  return kNumberOfPair[t.Byte(0)][static_cast<std::uint8_t>(t.Byte(1) - '0') & 15u] &
-         (t.Byte(1) - unsigned{'0'} <= 9 ? 0xFFu : 0u);
+void SeeEntries() {
+  g_seen.per_number.fill(0);
+  for (int s = 1; s <= 5; ++s)
+    for (int j = 1; j <= 6; ++j) {
+      const std::uint32_t head = Game.PickSets[s].Numbers[j].Head() & kHeadBytes;
+      g_seen.heads[6 * (s - 1) + (j - 1)] = head;
+      g_seen.per_number[NumberOfHead(head)] += std::uint64_t{1} << (8 * (s - 1));
+    }
+  g_seen.per_number[0] = 0;
+  g_seen.valid = true;
+}
+
+void Tally(unsigned m) {
+  if (m == 3) ++Game.ThreeMatches;
+  if (m == 4) ++Game.FourMatches;
+  if (m == 5) ++Game.FiveMatches;
+  if (m == 6) Game.SixMatches = static_cast<std::int16_t>(Game.SixMatches + 1);
+}
+
+// Text by text, as the rule reads: for a drawing with a text that is no
+// NumberText, which only a hand-made state can hold.
+void ScoreWeekByText() {
+  for (int s = 1; s <= 5; ++s) {
+    const PickSet& p = Game.PickSets[s];
+    unsigned m = 0;
+    for (int k = 1; k <= 6; ++k)
+      for (int j = 1; j <= 6; ++j) m += Game.DrawnNumbers[k] == p.Numbers[j] ? 1u : 0u;
+    Tally(m);
+  }
 }
 }  // namespace
 
 void ScoreWeek() {
-  // Bit n stands for the drawn number n; bit 0 ("no number") is never set.
-  std::uint64_t drawn = 0;
-  for (int k = 1; k <= 6; ++k) drawn |= std::uint64_t{1} << NumberOf(Game.DrawnNumbers[k]);
-  drawn &= ~std::uint64_t{1};
-  for (int s = 1; s <= 5; ++s) {
-    const PickSet& p = Game.PickSets[s];
-    unsigned m = 0;
-    for (int j = 1; j <= 6; ++j) m += static_cast<unsigned>((drawn >> NumberOf(p.Numbers[j])) & 1);
-    if (m == 3) ++Game.ThreeMatches;
-    if (m == 4) ++Game.FourMatches;
-    if (m == 5) ++Game.FiveMatches;
-    if (m == 6) Game.SixMatches = static_cast<std::int16_t>(Game.SixMatches + 1);
-  }
+  std::uint32_t drawn_changed = 0;
+  for (std::size_t k = 0; k < 6; ++k)
+    drawn_changed |= Game.DrawnNumbers[k + 1].Head() ^ g_drawn.heads[k];
+  if ((drawn_changed & kHeadBytes) != 0)
+    for (std::size_t k = 0; k < 6; ++k) SawDrawn(k, Game.DrawnNumbers[k + 1].Head());
+  // A drawn text that is no NumberText could still equal an entry.
+  for (std::uint8_t n : g_drawn.numbers)
+    if (n == 0) {
+      ScoreWeekByText();
+      return;
+    }
+
+  std::uint32_t changed = g_seen.valid ? 0 : 1;
+#pragma GCC unroll 30
+  for (std::size_t i = 0; i < 30; ++i)
+    changed |= Game.PickSets[i / 6 + 1].Numbers[i % 6 + 1].Head() ^ g_seen.heads[i];
+  if ((changed & kHeadBytes) != 0) SeeEntries();
+
+  // Byte s - 1: the matches of set s (up to 36, should drawn texts repeat).
+  std::uint64_t m = 0;
+  for (std::uint8_t n : g_drawn.numbers) m += g_seen.per_number[n];
+  // Most weeks no set matches three: a byte of 3 or more gets its top bit.
+  if (((m + 0x7D7D7D7D7DULL) & 0x8080808080ULL) == 0) return;
+  for (int s = 0; s < 5; ++s) Tally(static_cast<unsigned>((m >> (8 * s)) & 0xFF));
 }
 
 void CountWeek() {

@@ -60,6 +60,8 @@ class Clock {
   virtual TimeOfDay LocalTime() = 0;
 };
 
+class Xoshiro256;
+
 class RandomSource {
  public:
   virtual ~RandomSource() = default;
@@ -67,6 +69,9 @@ class RandomSource {
   virtual std::uint32_t Below(std::uint32_t n) = 0;
   // Seeds from the clock (or a fixed seed the source was configured with).
   virtual void SeedFromClock() = 0;
+  // The generator behind Below, for callers that draw many numbers in a row;
+  // null when the source has none (a scripted one).
+  virtual Xoshiro256* Generator() { return nullptr; }
 };
 
 struct Platform {

@@ -1,5 +1,7 @@
 // A length-prefixed text of at most 255 one-byte characters (code page 437).
 // Storing a longer text cuts it. Fixed storage, so texts never allocate.
+// Every byte of the storage is defined: blank (0) until written, and what was
+// last written there after the text grows shorter.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace kelbo {
 
@@ -39,6 +42,23 @@ class Text {
   char& operator[](std::size_t i) { return buf_[i]; }
   std::uint8_t Byte(std::size_t i) const { return static_cast<std::uint8_t>(buf_[i]); }
 
+  // The length and the first three storage bytes, read whatever the length,
+  // as len | c0 << 8 | c1 << 16 | c2 << 24: texts of up to three characters
+  // with equal heads are equal. One load where the compiler sees it.
+  std::uint32_t Head() const {
+    const auto* p = reinterpret_cast<const unsigned char*>(this);
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
+  }
+
+  // Makes the text the two characters a and b, with the length and both in
+  // one store, so that a Head read soon after gets them straight from it.
+  void SetPair(char a, char b) {
+    const std::uint32_t head = 2u | std::uint32_t{static_cast<unsigned char>(a)} << 8 |
+                               std::uint32_t{static_cast<unsigned char>(b)} << 16;
+    std::memcpy(reinterpret_cast<unsigned char*>(this), &head, sizeof head);
+  }
+
   std::string_view view() const { return {buf_, len_}; }
   operator std::string_view() const { return view(); }  // NOLINT
   std::string str() const { return std::string(buf_, len_); }
@@ -47,7 +67,8 @@ class Text {
   void Truncate(std::size_t n) {
     if (n < len_) len_ = static_cast<std::uint8_t>(n);
   }
-  // Sets the length; characters beyond the old length are undefined until written.
+  // Sets the length; characters beyond the old length are whatever the storage
+  // held (0, or what was last written there) until written.
   void Resize(std::size_t n) { len_ = static_cast<std::uint8_t>(n > kMax ? kMax : n); }
 
   Text& operator+=(std::string_view s) {
@@ -70,8 +91,10 @@ class Text {
 
  private:
   std::uint8_t len_ = 0;
-  char buf_[kMax];
+  char buf_[kMax] = {};
 };
+// Head and SetPair see the length byte followed by the characters.
+static_assert(std::is_standard_layout_v<Text> && sizeof(Text) == Text::kMax + 1);
 
 inline Text operator+(Text a, std::string_view b) {
   a += b;

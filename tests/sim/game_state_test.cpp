@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
+
+#include "toolkit/random_generator.h"
 
 #include "tests/support/fakes.h"
 
@@ -135,6 +139,53 @@ TEST_F(GameStateTest, ScoringMatchesTextComparisonForOddEntries) {
     ASSERT_EQ(Game.FiveMatches, want[5]);
     ASSERT_EQ(Game.SixMatches, want[6]);
   }
+}
+
+// Scoring reads the drawn texts as they are, also when written after the drawing.
+TEST_F(GameStateTest, ScoringSeesDrawnTextsWrittenByHand) {
+  SetPicks(1, {1, 2, 3, 40, 41, 42});
+  for (int s = 2; s <= 5; ++s) SetPicks(s, {});
+  fp.random.QueueNumbers({1, 2, 3, 4, 5, 6});
+  DrawWeek();
+  Game.DrawnNumbers[4] = "40";
+  ScoreWeek();
+  EXPECT_EQ(Game.FourMatches, 1);
+  Game.DrawnNumbers[5] = "4";  // no number at all
+  Game.DrawnNumbers[6] = "41";
+  ScoreWeek();
+  EXPECT_EQ(Game.FiveMatches, 1);
+}
+
+// A source with a generator of its own, and the same generator seen only
+// through Below: the weekly drawing takes the generator's fast road with the
+// first, and must draw the very same weeks.
+class GeneratorSource : public RandomSource {
+ public:
+  explicit GeneratorSource(bool expose) : expose_(expose) { gen_.Seed(99); }
+  std::uint32_t Below(std::uint32_t n) override { return gen_.Below(n); }
+  void SeedFromClock() override {}
+  Xoshiro256* Generator() override { return expose_ ? &gen_ : nullptr; }
+
+ private:
+  bool expose_;
+  Xoshiro256 gen_;
+};
+
+TEST_F(GameStateTest, GeneratorRoadDrawsTheSameWeeks) {
+  GeneratorSource fast(true), slow(false);
+  std::vector<std::string> drawn[2];
+  GeneratorSource* sources[2] = {&fast, &slow};
+  for (int i = 0; i < 2; ++i) {
+    SetRandomSource(sources[i]);
+    for (int week = 0; week < 1000; ++week) {
+      DrawWeek();
+      drawn[i].push_back(Game.DrawnText.str());
+    }
+  }
+  SetRandomSource(&fp.random);
+  EXPECT_EQ(drawn[0], drawn[1]);
+  // And the generator goes on from where the drawing left it.
+  EXPECT_EQ(fast.Below(1000000), slow.Below(1000000));
 }
 
 TEST_F(GameStateTest, ShortSetScoresOnlyItsNumbers) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "toolkit/platform.h"
+#include "toolkit/random_generator.h"
 
 namespace kelbo {
 
@@ -23,15 +24,15 @@ class SystemClock : public Clock {
 // xoshiro256** seeded through splitmix64.
 class SystemRandom : public RandomSource {
  public:
-  SystemRandom() { Seed(0); }
-  std::uint32_t Below(std::uint32_t n) override;
+  std::uint32_t Below(std::uint32_t n) override { return gen_.Below(n); }
   // Seeds from the clock, or from KELBO_SEED when that holds a number.
   void SeedFromClock() override;
-  void Seed(std::uint64_t seed);
-  std::uint64_t Next();
+  void Seed(std::uint64_t seed) { gen_.Seed(seed); }
+  std::uint64_t Next() { return gen_.Next(); }
+  Xoshiro256* Generator() override { return &gen_; }
 
  private:
-  std::uint64_t s_[4] = {};
+  Xoshiro256 gen_;
 };
 
 // A decimal number 0 .. 2^64-1, all of the text; nothing otherwise.

@@ -1,0 +1,59 @@
+// xoshiro256** seeded through splitmix64: the system's random generator, in a
+// header so that the weekly drawing can call it without a virtual call per
+// number.
+#pragma once
+
+#include <cstdint>
+
+namespace kelbo {
+
+class Xoshiro256 {
+ public:
+  Xoshiro256() { Seed(0); }
+
+  void Seed(std::uint64_t seed) {
+    for (std::uint64_t& word : s_) word = SplitMix64(seed);
+  }
+
+  std::uint64_t Next() {
+    const std::uint64_t result = Rotl(s_[1] * 5, 7) * 9;
+    const std::uint64_t t = s_[1] << 17;
+    s_[2] ^= s_[0];
+    s_[3] ^= s_[1];
+    s_[1] ^= s_[2];
+    s_[0] ^= s_[3];
+    s_[2] ^= t;
+    s_[3] = Rotl(s_[3], 45);
+    return result;
+  }
+
+  // Uniform over 0 .. n-1: multiply and keep the high half, rejecting the few
+  // low halves that would favour some results.
+  std::uint32_t Below(std::uint32_t n) {
+    if (n <= 1) return 0;
+    std::uint64_t m = (Next() >> 32) * n;
+    auto low = static_cast<std::uint32_t>(m);
+    if (low < n) {
+      const std::uint32_t threshold = (0u - n) % n;
+      while (low < threshold) {
+        m = (Next() >> 32) * n;
+        low = static_cast<std::uint32_t>(m);
+      }
+    }
+    return static_cast<std::uint32_t>(m >> 32);
+  }
+
+ private:
+  static constexpr std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+  static std::uint64_t SplitMix64(std::uint64_t& x) {
+    x += 0x9E3779B97F4A7C15u;
+    std::uint64_t z = x;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+  }
+
+  std::uint64_t s_[4] = {};
+};
+
+}  // namespace kelbo
