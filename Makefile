@@ -27,7 +27,7 @@ test-sanitize: deps
 	@cd build-asan && ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	@./$(BUILD)/bench/kelbo_bench --benchmark_min_time=1
+	@./$(BUILD)/bench/kelbo_bench --benchmark_min_time=0.5 --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 
 bench-program: build
 	@./$(BUILD)/bench/kelbo_program_bench ./$(BUILD)/kelbo 5

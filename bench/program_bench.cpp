@@ -33,7 +33,8 @@ struct Child {
   std::uint64_t bytes = 0;
 };
 
-Child Start(const std::string& binary, std::vector<std::string> args, const std::string& alsa_conf) {
+Child Start(const std::string& binary, std::vector<std::string> args, const std::string& alsa_conf,
+            unsigned seed = 424242) {
   Child c;
   winsize ws{};
   ws.ws_row = 25;
@@ -45,7 +46,7 @@ Child Start(const std::string& binary, std::vector<std::string> args, const std:
     setenv("LC_ALL", "C.UTF-8", 1);
     unsetenv("LINES");
     unsetenv("COLUMNS");
-    setenv("KELBO_SEED", "424242", 1);
+    setenv("KELBO_SEED", std::to_string(seed).c_str(), 1);
     setenv("ALSA_CONFIG_PATH", alsa_conf.c_str(), 1);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
@@ -172,42 +173,69 @@ int main(int argc, char** argv) {
     Stop(c);
   }
 
-  Child c = Start(binary, {"r", "n"}, conf);
-  Pump(c, 0.5);
-  Send(c, "\r");  // past the banner
-  Pump(c, 0.5);
-  double paused = CpuPercentOver(c, seconds);
-  Send(c, "\x1bOP");  // F1: slowest
-  Pump(c, 0.3);
-  double slowest = CpuPercentOver(c, seconds);
-  for (int i = 0; i < 3; ++i) {
-    Send(c, "\x1bOP");
+  {
+    Child c = Start(binary, {"r", "n"}, conf);
+    Pump(c, 0.5);
+    Send(c, "\r");  // past the banner
+    Pump(c, 0.5);
+    double paused = CpuPercentOver(c, seconds);
+    Send(c, "\x1bOP");  // F1: slowest
     Pump(c, 0.3);
+    double slowest = CpuPercentOver(c, seconds);
+    std::printf("paused: %.2f %% CPU   slowest: %.2f %% CPU\n", paused, slowest);
+    Stop(c);
   }
-  // Sample the Games Played figure until the time is up or the jackpot
-  // stops the run (a few seconds at this speed, by chance).
-  long long g0 = GamesOnScreen(c), g1 = g0;
-  std::uint64_t b0 = c.bytes, b1 = b0;
-  double cpu0 = CpuSeconds(c.pid), cpu1 = cpu0;
-  auto t0 = Clock::now(), t1 = t0;
-  bool ended = false;
-  while (std::chrono::duration<double>(Clock::now() - t0).count() < seconds) {
+
+  // The fastest speed until `seconds` of it are measured. A jackpot ends a
+  // run (after a second or two on average, by chance): the next run takes
+  // the next seed, and the figures add up over all of them.
+  long long weeks = 0;
+  std::uint64_t bytes = 0;
+  double cpu = 0, wall = 0;
+  long peak_kib = 0;
+  int runs = 0, jackpots = 0;
+  for (unsigned seed = 1; wall < seconds && runs < 100; ++seed, ++runs) {
+    Child c = Start(binary, {"r", "n"}, conf, seed);
+    Pump(c, 0.3);
+    Send(c, "\r");  // past the banner
+    Pump(c, 0.2);
+    for (int i = 0; i < 4; ++i) {  // F1 four times: slowest, slow, fast, fastest
+      Send(c, "\x1bOP");
+      Pump(c, 0.05);
+    }
     Pump(c, 0.1);
-    ended = Row(c, 3, 57, 18).find("Jack Pot") != std::string::npos;
-    if (ended) break;
-    g1 = GamesOnScreen(c);
-    b1 = c.bytes;
-    cpu1 = CpuSeconds(c.pid);
-    t1 = Clock::now();
+    // Sample the Games Played figure every 0.1 s until the jackpot; the last
+    // sample before it closes the run's window.
+    long long g0 = GamesOnScreen(c), g1 = g0;
+    std::uint64_t b0 = c.bytes, b1 = b0;
+    double cpu0 = CpuSeconds(c.pid), cpu1 = cpu0;
+    auto t0 = Clock::now(), t1 = t0;
+    while (wall + std::chrono::duration<double>(Clock::now() - t0).count() < seconds) {
+      Pump(c, 0.1);
+      if (Row(c, 3, 57, 18).find("Jack Pot") != std::string::npos) {
+        ++jackpots;
+        break;
+      }
+      g1 = GamesOnScreen(c);
+      b1 = c.bytes;
+      cpu1 = CpuSeconds(c.pid);
+      t1 = Clock::now();
+    }
+    if (g0 >= 0 && g1 >= g0) {
+      weeks += g1 - g0;
+      bytes += b1 - b0;
+      cpu += cpu1 - cpu0;
+      wall += std::chrono::duration<double>(t1 - t0).count();
+    }
+    const long kib = PeakKiB(c.pid);
+    if (kib > peak_kib) peak_kib = kib;
+    Stop(c);
   }
-  double wall = std::chrono::duration<double>(t1 - t0).count();
-  std::string speed = Row(c, 18, 6, 9);
-  std::printf("paused: %.2f %% CPU   slowest: %.2f %% CPU\n", paused, slowest);
-  std::printf("fastest [%s]: %.0f weeks/s, %.0f bytes/s to the terminal, %.0f %% CPU over %.1f s%s\n",
-              speed.c_str(), static_cast<double>(g1 - g0) / wall,
-              static_cast<double>(b1 - b0) / wall, 100.0 * (cpu1 - cpu0) / wall, wall,
-              ended ? " (then the jackpot came)" : "");
-  std::printf("peak resident memory: %ld KiB\n", PeakKiB(c.pid));
-  Stop(c);
+  std::printf("fastest: %.0f weeks/s, %.0f bytes/s to the terminal, %.0f %% CPU over %.1f s"
+              " in %d runs (%d ended in the jackpot)\n",
+              wall > 0 ? static_cast<double>(weeks) / wall : 0.0,
+              wall > 0 ? static_cast<double>(bytes) / wall : 0.0, wall > 0 ? 100.0 * cpu / wall : 0.0,
+              wall, runs, jackpots);
+  std::printf("peak resident memory: %ld KiB\n", peak_kib);
   return 0;
 }

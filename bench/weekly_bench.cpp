@@ -2,7 +2,9 @@
 // of the main loop at the fastest speed writing into the screen model.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "screens/main_screen.h"
 #include "sim/command_line.h"
@@ -14,6 +16,10 @@
 
 namespace kelbo {
 namespace {
+
+// This machine shares its cores: the fastest of several repetitions is the
+// figure least disturbed by neighbours.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 // A terminal that shows nothing and never has input.
 class NullTerminal : public Terminal {
@@ -49,7 +55,7 @@ void BM_WeeklyRules(benchmark::State& state) {
   benchmark::DoNotOptimize(Game.BucksWon);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_WeeklyRules);
+BENCHMARK(BM_WeeklyRules)->ComputeStatistics("min", Fastest);
 
 void BM_MainLoopPassFastest(benchmark::State& state) {
   NullTerminal terminal;
@@ -80,7 +86,7 @@ void BM_MainLoopPassFastest(benchmark::State& state) {
   benchmark::DoNotOptimize(Screen().cells[0]);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_MainLoopPassFastest);
+BENCHMARK(BM_MainLoopPassFastest)->ComputeStatistics("min", Fastest);
 
 // The parts of a week on their own, to see where the time goes.
 void BM_DrawWeek(benchmark::State& state) {
@@ -90,7 +96,7 @@ void BM_DrawWeek(benchmark::State& state) {
   for (auto _ : state) DrawWeek();
   benchmark::DoNotOptimize(Game.DrawnText);
 }
-BENCHMARK(BM_DrawWeek);
+BENCHMARK(BM_DrawWeek)->ComputeStatistics("min", Fastest);
 
 void BM_ScoreWeek(benchmark::State& state) {
   SystemRandom random;
@@ -102,7 +108,7 @@ void BM_ScoreWeek(benchmark::State& state) {
   for (auto _ : state) ScoreWeek();
   benchmark::DoNotOptimize(Game.ThreeMatches);
 }
-BENCHMARK(BM_ScoreWeek);
+BENCHMARK(BM_ScoreWeek)->ComputeStatistics("min", Fastest);
 
 void BM_RandomBelow49(benchmark::State& state) {
   SystemRandom random;
@@ -111,7 +117,7 @@ void BM_RandomBelow49(benchmark::State& state) {
   benchmark::DoNotOptimize(r);
   for (auto _ : state) benchmark::DoNotOptimize(r->Below(49));
 }
-BENCHMARK(BM_RandomBelow49);
+BENCHMARK(BM_RandomBelow49)->ComputeStatistics("min", Fastest);
 
 void BM_ClockNowUs(benchmark::State& state) {
   SystemClock clock;
@@ -119,7 +125,7 @@ void BM_ClockNowUs(benchmark::State& state) {
   benchmark::DoNotOptimize(c);
   for (auto _ : state) benchmark::DoNotOptimize(c->NowUs());
 }
-BENCHMARK(BM_ClockNowUs);
+BENCHMARK(BM_ClockNowUs)->ComputeStatistics("min", Fastest);
 
 }  // namespace
 }  // namespace kelbo

@@ -8,6 +8,8 @@ namespace kelbo {
 namespace {
 // Label boxes compute positions in 16 bits; the toolkit takes bytes.
 std::uint8_t Byte(int v) { return static_cast<std::uint8_t>(v); }
+// The first 255 characters, as a text would hold them, without the copy.
+std::string_view AsText(std::string_view s) { return s.substr(0, Text::kMax); }
 }  // namespace
 
 void ShadeCell(std::int16_t col0, std::int16_t row0) {
@@ -45,14 +47,12 @@ void DrawPanel(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y
 
 void WriteText(std::uint8_t col, std::uint8_t row, std::uint8_t fg, std::uint8_t bg,
                std::string_view text) {
-  const Text t(text);
-  PutText(col, row, fg, bg, t);
+  PutText(col, row, fg, bg, AsText(text));
 }
 
 void WriteTextBetween(std::uint8_t x1, std::uint8_t x2, std::uint8_t row, std::uint8_t fg,
                       std::uint8_t bg, std::string_view text) {
-  const Text t(text);
-  PutTextBetween(x1, x2, row, fg, bg, t);
+  PutTextBetween(x1, x2, row, fg, bg, AsText(text));
 }
 
 void ClearBox(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, std::uint8_t fg,

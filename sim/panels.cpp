@@ -47,10 +47,9 @@ struct Figure {
   template <typename Format>
   bool Update(std::int64_t v, Format format) {
     if (valid && v == value) return false;
-    // Most weeks a count only moves on in its units digit, which every
-    // figure ends with: that digit alone changes, the grouping does not.
-    if (valid && value >= 0 && v > value && v - value < 10 - value % 10 && !text.empty()) {
-      text[text.size() - 1] = static_cast<char>(text[text.size() - 1] + (v - value));
+    // Most weeks a count only moves on by a few: the digits take the step
+    // in place, unless it would make the figure longer.
+    if (valid && value >= 0 && v > value && v - value < 10 && StepDigits(v - value)) {
       value = v;
       return true;
     }
@@ -59,6 +58,35 @@ struct Figure {
     text = format(v);
     return true;
   }
+
+  // Adds step (below 10) to the figure's digits, carrying past the grouping
+  // commas; false, with the text as it was, where a carry would need a new
+  // digit.
+  bool StepDigits(std::int64_t step) {
+    std::size_t i = text.size();
+    if (i == 0 || !IsDigit(text[i - 1])) return false;
+    // The digits that a carry turns into 0: the trailing nines, bar the last.
+    std::size_t j = i - 1;
+    int d = text[j] - '0' + static_cast<int>(step);
+    if (d <= 9) {
+      text[j] = static_cast<char>('0' + d);
+      return true;
+    }
+    std::size_t k = j;
+    for (;;) {
+      if (k == 0) return false;
+      --k;
+      if (text[k] == ',') continue;
+      if (!IsDigit(text[k])) return false;
+      if (text[k] != '9') break;
+    }
+    text[k] = static_cast<char>(text[k] + 1);
+    for (std::size_t m = k + 1; m < j; ++m)
+      if (text[m] == '9') text[m] = '0';
+    text[j] = static_cast<char>('0' + d - 10);
+    return true;
+  }
+  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 };
 
 Text Grouped(std::int64_t v, std::size_t pad, bool dollar) {
@@ -85,6 +113,8 @@ struct {
   std::int64_t read_us = 0;
   std::int64_t until_us = 0;
   Text hhmm;
+  // The last line written, and what it was made of.
+  Text label, line_hhmm, line;
 } g_time;
 
 int Digit(const Text& t, std::size_t i) {
@@ -170,7 +200,7 @@ void ShowJackpot() {
 void ShowTimeLine(std::string_view label, std::uint8_t col) {
   auto& t = g_time;
   Clock* clock = CurrentPlatform().clock;
-  const std::int64_t now = clock ? clock->NowUs() : 0;
+  const std::int64_t now = clock ? clock->CoarseNowUs() : 0;
   if (!t.valid || clock != t.clock || now < t.read_us || now >= t.until_us) {
     const Text full = TimeOfDayText();  // HH:MM:SS:hh
     t.hhmm = full.view().substr(0, 5);
@@ -182,9 +212,13 @@ void ShowTimeLine(std::string_view label, std::uint8_t col) {
     t.until_us = now + std::int64_t{left} * 10'000;
     t.valid = left > 0;
   }
-  Text line(label);
-  line += t.hhmm;
-  WriteText(col, 23, 7, 0, line);
+  if (t.line_hhmm != t.hhmm || t.label != label) {
+    t.label = label;
+    t.line_hhmm = t.hhmm;
+    t.line = t.label;
+    t.line += t.hhmm;
+  }
+  WriteText(col, 23, 7, 0, t.line);
 }
 
 }  // namespace kelbo

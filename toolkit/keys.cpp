@@ -716,8 +716,10 @@ std::uint8_t ReadKey() {
 }
 
 bool KeyWaiting() {
-  // Looks even with keys queued, so that Ctrl-C is seen without delay.
-  const std::int64_t now = NowUs();
+  // Looks even with keys queued, so that Ctrl-C is seen without delay. Runs
+  // once a simulated week: the coarse clock is plenty to space the looks.
+  Clock* c = CurrentPlatform().clock;
+  const std::int64_t now = c ? c->CoarseNowUs() : 0;
   if (now - In.last_look_us >= kPollIntervalUs || now < In.last_look_us) {
     In.last_look_us = now;
     Pump(0);

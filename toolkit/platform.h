@@ -56,6 +56,9 @@ class Clock {
   virtual ~Clock() = default;
   // Monotonic microseconds.
   virtual std::int64_t NowUs() = 0;
+  // The same clock good to a few milliseconds, for callers that look at it
+  // once a simulated week; it may cost far less to read.
+  virtual std::int64_t CoarseNowUs() { return NowUs(); }
   // Local wall-clock time.
   virtual TimeOfDay LocalTime() = 0;
 };

@@ -1,6 +1,12 @@
 #include "toolkit/screen.h"
 
+#include <algorithm>
 #include <optional>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "toolkit/field.h"
 #include "toolkit/keys.h"
@@ -18,6 +24,40 @@ ScreenModel g_screen;
 // Fixed storage: saving a screen never allocates.
 std::optional<ScreenModel> g_slots[kSlots];
 CursorShape g_startup_shape = kCursorUnderline;
+
+static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
+
+// n characters with one attribute into consecutive cells. The panels write a
+// hundred or so cells every simulated week: sixteen at a time where the
+// processor can.
+void WriteCells(Cell* out, const char* text, std::size_t n, std::uint8_t attr) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i attrs = _mm_set1_epi8(static_cast<char>(attr));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(chars, attrs));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(chars, attrs));
+  }
+  // Eight more, then the last eight again over what is already written.
+  const auto eight = [&](std::size_t at) {
+    const __m128i chars = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(chars, attrs));
+  };
+  if (i + 8 <= n) {
+    eight(i);
+    i += 8;
+  }
+  if (i < n && n >= 8) {
+    eight(n - 8);
+    return;
+  }
+#endif
+  for (; i < n; ++i) {
+    out[i].ch = static_cast<std::uint8_t>(text[i]);
+    out[i].attr = attr;
+  }
+}
 
 bool InGrid(int x, int y) { return x >= 1 && x <= kScreenCols && y >= 1 && y <= kScreenRows; }
 
@@ -59,7 +99,7 @@ void PutRun(int x, int y, int count, std::uint8_t ch, std::uint8_t attr) {
   for (std::size_t i = 0; i < run.size(); ++i) PutCell(x + static_cast<int>(i), y, ch, attr);
 }
 
-Text Cut80(std::string_view s) { return Text(s.substr(0, s.size() > 80 ? 80 : s.size())); }
+std::string_view Cut80(std::string_view s) { return s.substr(0, 80); }
 
 }  // namespace
 
@@ -82,12 +122,9 @@ Text RepeatChar(std::uint8_t n, char ch) {
 void PutTextAttr(std::uint8_t x, std::uint8_t y, std::uint8_t attr, std::string_view s) {
   if (!InGrid(x, y)) return;
   // Cells run on row by row; what would pass the last cell is dropped.
-  int cell = (y - 1) * kScreenCols + (x - 1);
-  for (char c : s) {
-    if (cell >= kLastCell) break;
-    g_screen.cells[static_cast<std::size_t>(cell)] = Cell{static_cast<std::uint8_t>(c), attr};
-    ++cell;
-  }
+  const int cell = (y - 1) * kScreenCols + (x - 1);
+  const std::size_t n = std::min(s.size(), static_cast<std::size_t>(kLastCell - cell));
+  WriteCells(&g_screen.cells[static_cast<std::size_t>(cell)], s.data(), n, attr);
 }
 
 void PutText(std::uint8_t x, std::uint8_t y, std::uint8_t f, std::uint8_t b, std::string_view s) {
@@ -96,7 +133,7 @@ void PutText(std::uint8_t x, std::uint8_t y, std::uint8_t f, std::uint8_t b, std
 
 void PutTextBetween(std::uint8_t x1, std::uint8_t x2, std::uint8_t y, std::uint8_t f,
                     std::uint8_t b, std::string_view s) {
-  const Text t = Cut80(s);
+  const std::string_view t = Cut80(s);
   const int width = x2 - x1 + 1;
   const int len = static_cast<int>(t.size());
   const int x = len >= width ? x1 : x1 + (width - len) / 2;

@@ -1,7 +1,7 @@
 // A length-prefixed text of at most 255 one-byte characters (code page 437).
 // Storing a longer text cuts it. Fixed storage, so texts never allocate.
-// Every byte of the storage is defined: blank (0) until written, and what was
-// last written there after the text grows shorter.
+// The first three bytes of the storage are always defined (0 until written),
+// so that Head may read them whatever the length.
 #pragma once
 
 #include <cstddef>
@@ -17,13 +17,16 @@ class Text {
  public:
   static constexpr std::size_t kMax = 255;
 
-  Text() = default;
-  Text(std::string_view s) { Assign(s); }  // NOLINT: implicit on purpose
+  Text() { ClearHead(); }
+  Text(std::string_view s) {  // NOLINT: implicit on purpose
+    ClearHead();
+    Assign(s);
+  }
   Text(const char* s) : Text(std::string_view(s)) {}  // NOLINT
-  Text(const Text& o) : len_(o.len_) { std::memcpy(buf_, o.buf_, len_); }
+  Text(const Text& o) : len_(o.len_) { std::memcpy(buf_, o.buf_, len_ < kHead ? kHead : len_); }
   Text& operator=(const Text& o) {
     len_ = o.len_;
-    std::memmove(buf_, o.buf_, len_);
+    std::memmove(buf_, o.buf_, len_ < kHead ? kHead : len_);
     return *this;
   }
 
@@ -67,8 +70,8 @@ class Text {
   void Truncate(std::size_t n) {
     if (n < len_) len_ = static_cast<std::uint8_t>(n);
   }
-  // Sets the length; characters beyond the old length are whatever the storage
-  // held (0, or what was last written there) until written.
+  // Sets the length; characters beyond the old length must be written before
+  // they are read.
   void Resize(std::size_t n) { len_ = static_cast<std::uint8_t>(n > kMax ? kMax : n); }
 
   Text& operator+=(std::string_view s) {
@@ -90,8 +93,12 @@ class Text {
   friend bool operator==(const Text& a, const char* b) { return a.view() == std::string_view(b); }
 
  private:
+  static constexpr std::size_t kHead = 3;  // the storage bytes Head reads
+  void ClearHead() { std::memset(buf_, 0, kHead); }
+
   std::uint8_t len_ = 0;
-  char buf_[kMax] = {};
+  // Not cleared as a whole: a text is made on every write to the screen.
+  char buf_[kMax];
 };
 // Head and SetPair see the length byte followed by the characters.
 static_assert(std::is_standard_layout_v<Text> && sizeof(Text) == Text::kMax + 1);

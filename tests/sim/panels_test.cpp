@@ -255,10 +255,11 @@ std::string Expected(std::int64_t v, std::size_t width, bool dollar) {
   return out.size() < width ? Sp(width - out.size()) + out : out;
 }
 
-// Week after week as the main loop counts, across carries into a new digit
-// or group (past 2^31 too), and back to short figures after a reset.
+// Week after week as the main loop counts, across carries past a comma, into
+// a new digit or group (past 2^31 too), and back to short figures after a reset.
 TEST_F(PanelsTest, FiguresCountedUpWeekByWeekReadAsFreshlyFormatted) {
-  for (const std::int64_t start : {std::int64_t{0}, std::int64_t{990}, std::int64_t{9'990},
+  for (const std::int64_t start : {std::int64_t{0}, std::int64_t{990}, std::int64_t{1'990},
+                                   std::int64_t{9'990}, std::int64_t{12'399'990},
                                    std::int64_t{99'990}, std::int64_t{999'990},
                                    std::int64_t{2'147'483'590}, std::int64_t{9'999'999'990},
                                    std::int64_t{0}}) {

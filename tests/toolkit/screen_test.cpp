@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,6 +84,32 @@ TEST_F(ScreenTest, PutTextAttrDropsWhatPassesTheLastCell) {
   EXPECT_EQ(ChangedCells(before, Screen()), want);
   EXPECT_EQ(RowText(25).substr(74), "012345");
   EXPECT_EQ(At(80, 25).attr, 0x4F);
+}
+
+// Texts are written in runs of sixteen and eight cells: every length up to
+// past two runs, from a column near a row's end and near the last cell, must
+// change exactly its own cells.
+TEST_F(ScreenTest, PutTextAttrOfAnyLengthWritesExactlyItsCells) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += static_cast<char>('A' + i % 26);
+  for (const Pos& start : {Pos{1, 1}, Pos{70, 3}, Pos{45, 25}}) {
+    for (std::size_t len = 0; len <= text.size(); ++len) {
+      FillBackground();
+      const ScreenModel before = Screen();
+      PutTextAttr(static_cast<std::uint8_t>(start.first), static_cast<std::uint8_t>(start.second),
+                  0x1E, std::string_view(text).substr(0, len));
+      const int first = (start.second - 1) * 80 + (start.first - 1);
+      const int last = std::min(first + static_cast<int>(len), 80 * 25);
+      for (int cell = 0; cell < 80 * 25; ++cell) {
+        const Cell got = Screen().cells[static_cast<std::size_t>(cell)];
+        const Cell want = cell >= first && cell < last
+                              ? Cell{static_cast<std::uint8_t>(text[static_cast<std::size_t>(cell - first)]), 0x1E}
+                              : before.cells[static_cast<std::size_t>(cell)];
+        ASSERT_EQ(got, want) << "length " << len << " from column " << start.first << " row "
+                             << start.second << ", cell " << cell;
+      }
+    }
+  }
 }
 
 TEST_F(ScreenTest, PositionsOutsideTheGridWriteNothing) {

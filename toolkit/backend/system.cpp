@@ -36,6 +36,9 @@ constexpr std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (
 
 std::int64_t SystemClock::NowUs() { return ClockUs(CLOCK_MONOTONIC); }
 
+// The kernel's tick (4 ms here) for a few nanoseconds a reading.
+std::int64_t SystemClock::CoarseNowUs() { return ClockUs(CLOCK_MONOTONIC_COARSE); }
+
 TimeOfDay SystemClock::LocalTime() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);

@@ -18,6 +18,7 @@ class AlsaSpeaker;
 class SystemClock : public Clock {
  public:
   std::int64_t NowUs() override;
+  std::int64_t CoarseNowUs() override;
   TimeOfDay LocalTime() override;
 };
 
