@@ -24,8 +24,9 @@ constexpr std::int64_t kRate = AlsaSpeaker::kRate;
 constexpr std::int16_t kAmplitude = 6000;
 // Silence written ahead when a stream starts: the device's margin against the
 // thread waking late.
-constexpr std::int64_t kLeadFrames = kRate * 30 / 1000;
-constexpr auto kWakeEvery = std::chrono::milliseconds(5);
+constexpr std::int64_t kLeadFrames = kRate * 60 / 1000;
+// Wakes seldom enough that a tune costs well under 1% of a core.
+constexpr auto kWakeEvery = std::chrono::milliseconds(20);
 // After this much silence the stream is drained and the thread sleeps.
 constexpr std::int64_t kIdleUs = 250'000;
 // A backlog longer than this (the process was stopped) is skipped, not played.
@@ -50,7 +51,7 @@ snd_pcm_t* OpenPcm(const std::string& device) {
   }
   if (snd_pcm_nonblock(pcm, 0) < 0 ||
       snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
-                         static_cast<unsigned>(kRate), 1, 50'000) < 0) {
+                         static_cast<unsigned>(kRate), 1, 120'000) < 0) {
     snd_pcm_close(pcm);
     return nullptr;
   }
