@@ -283,11 +283,13 @@ void ScoreWeek() {
   if ((drawn_changed & kHeadBytes) != 0)
     for (std::size_t k = 0; k < 6; ++k) SawDrawn(k, Game.DrawnNumbers[k + 1].Head());
   // A drawn text that is no NumberText could still equal an entry.
-  for (std::uint8_t n : g_drawn.numbers)
-    if (n == 0) {
-      ScoreWeekByText();
-      return;
-    }
+  std::uint64_t numbers = 0;
+  std::memcpy(&numbers, g_drawn.numbers.data(), 6);
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7FULL, kTop = 0x808080808080ULL;
+  if (((((numbers & kLow7) + kLow7) | numbers) & kTop) != kTop) {  // a byte is 0
+    ScoreWeekByText();
+    return;
+  }
 
   std::uint32_t changed = g_seen.valid ? 0 : 1;
 #pragma GCC unroll 30

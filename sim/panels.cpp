@@ -113,9 +113,19 @@ struct {
   std::int64_t read_us = 0;
   std::int64_t until_us = 0;
   Text hhmm;
-  // The last line written, and what it was made of.
-  Text label, line_hhmm, line;
+  // The last line written, from this label and hhmm unless stale.
+  Text label, line;
+  bool line_stale = true;
 } g_time;
+
+// Equal characters, compared in place: the labels are a dozen characters,
+// too short to be worth a call.
+bool SameChars(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
 
 int Digit(const Text& t, std::size_t i) {
   return i < t.size() && t[i] >= '0' && t[i] <= '9' ? t[i] - '0' : -1;
@@ -204,6 +214,7 @@ void ShowTimeLine(std::string_view label, std::uint8_t col) {
   if (!t.valid || clock != t.clock || now < t.read_us || now >= t.until_us) {
     const Text full = TimeOfDayText();  // HH:MM:SS:hh
     t.hhmm = full.view().substr(0, 5);
+    t.line_stale = true;
     const int h1 = Digit(full, 9), h2 = Digit(full, 10);
     // Without readable hundredths, read the clock again next time.
     const int left = h1 < 0 || h2 < 0 ? 0 : 100 - (h1 * 10 + h2);
@@ -212,11 +223,11 @@ void ShowTimeLine(std::string_view label, std::uint8_t col) {
     t.until_us = now + std::int64_t{left} * 10'000;
     t.valid = left > 0;
   }
-  if (t.line_hhmm != t.hhmm || t.label != label) {
+  if (t.line_stale || !SameChars(t.label, label)) {
     t.label = label;
-    t.line_hhmm = t.hhmm;
     t.line = t.label;
     t.line += t.hhmm;
+    t.line_stale = false;
   }
   WriteText(col, 23, 7, 0, t.line);
 }
