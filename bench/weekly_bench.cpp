@@ -53,7 +53,6 @@ void BM_WeeklyRules(benchmark::State& state) {
     ChargeWeek();
   }
   benchmark::DoNotOptimize(Game.BucksWon);
-  state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_WeeklyRules)->ComputeStatistics("min", Fastest);
 
@@ -84,7 +83,6 @@ void BM_MainLoopPassFastest(benchmark::State& state) {
   Game.LastKey = 0;
   for (auto _ : state) MainLoopPass();
   benchmark::DoNotOptimize(Screen().cells[0]);
-  state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MainLoopPassFastest)->ComputeStatistics("min", Fastest);
 
