@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, or says how to.
 set -eu
-pkgs=(cmake g++ pkg-config libncurses-dev libasound2-dev libvterm-dev googletest libgtest-dev libbenchmark-dev)
+# More packages may be named on the command line (the fuzzers want clang).
+pkgs=(cmake g++ pkg-config libncurses-dev libasound2-dev libvterm-dev googletest libgtest-dev libbenchmark-dev "$@")
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
