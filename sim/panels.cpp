@@ -1,5 +1,7 @@
 #include "sim/panels.h"
 
+#include <cstring>
+
 #include "screenlib/format.h"
 #include "screenlib/writers.h"
 #include "screens/main_screen.h"
@@ -118,13 +120,20 @@ struct {
   bool line_stale = true;
 } g_time;
 
-// Equal characters, compared in place: the labels are a dozen characters,
-// too short to be worth a call.
+// Equal characters. The labels are about a dozen characters: from 8 to 16
+// of them are compared as two overlapping words, not one by one.
 bool SameChars(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return false;
-  return true;
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n >= 8 && n <= 16) {
+    std::uint64_t a1, a2, b1, b2;
+    std::memcpy(&a1, a.data(), 8);
+    std::memcpy(&b1, b.data(), 8);
+    std::memcpy(&a2, a.data() + n - 8, 8);
+    std::memcpy(&b2, b.data() + n - 8, 8);
+    return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+  }
+  return a == b;
 }
 
 int Digit(const Text& t, std::size_t i) {

@@ -298,6 +298,9 @@ TEST_F(PanelsTest, TimeLineFollowsTheClock) {
   fp.clock.Advance(20'000);
   ShowTimeLine("Time Now ", 63);
   EXPECT_EQ(Cells(63, 23, 14), "Time Now 09:06");
+  // Another label of the same length within the same minute.
+  ShowTimeLine("Now Time ", 63);
+  EXPECT_EQ(Cells(63, 23, 14), "Now Time 09:06");
   fp.clock.local = {23, 59, 59, 99};
   fp.clock.Advance(2'000'000);
   ShowTimeLine("End Time ", 57);
