@@ -103,6 +103,54 @@ void ResetSignalsInChild() {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+pid_t g_job = 0;  // in the stand-in shell below: the job it waits for
+
+// A hangup reaches the session's leader only; a shell passes it on to its job,
+// continued so that a stopped job hears it too.
+void PassHangupOn(int) {
+  kill(-g_job, SIGHUP);
+  kill(-g_job, SIGCONT);
+}
+
+// A shell's part, run in the terminal's session in place of the program: the
+// program goes into a process group of its own and takes the terminal's
+// foreground, as a job does; this process waits for it and ends as it ended.
+// The job's pid goes out through pid_out first.
+[[noreturn]] void RunAsJob(const ExecArgs& exec, int pid_out) {
+  const pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    // From the background, taking the terminal raises SIGTTOU unless blocked.
+    sigset_t ttou, old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &old);
+    tcsetpgrp(0, getpid());
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    execve(exec.argv[0], exec.argv.data(), exec.envp.data());
+    _exit(127);
+  }
+  if (job < 0) _exit(127);
+  if (pid_out >= 0) {
+    [[maybe_unused]] ssize_t n = write(pid_out, &job, sizeof job);
+    close(pid_out);
+  }
+  g_job = job;
+  struct sigaction hup {};
+  hup.sa_handler = PassHangupOn;
+  sigaction(SIGHUP, &hup, nullptr);
+  // The terminal closes when the program's side of it does, as without us.
+  for (int fd : {0, 1, 2}) close(fd);
+  // A plain wait sleeps through the job's stops; the tests watch those themselves.
+  int ws = 0;
+  while (waitpid(job, &ws, 0) < 0)
+    if (errno != EINTR) _exit(127);
+  if (WIFEXITED(ws)) _exit(WEXITSTATUS(ws));
+  signal(WTERMSIG(ws), SIG_DFL);
+  raise(WTERMSIG(ws));
+  _exit(128 + WTERMSIG(ws));
+}
+
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 ExitStatus FromWaitStatus(int ws) {
@@ -357,6 +405,9 @@ PtySession::PtySession(Options options) : rows_(options.rows), cols_(options.col
   int err_pipe[2] = {-1, -1};
   if (options.stderr_to_pipe && pipe2(err_pipe, O_CLOEXEC) != 0) err_pipe[0] = err_pipe[1] = -1;
 
+  int job_pipe[2] = {-1, -1};
+  if (options.job_control && pipe2(job_pipe, O_CLOEXEC) != 0) job_pipe[0] = job_pipe[1] = -1;
+
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows_);
   ws.ws_col = static_cast<unsigned short>(cols_);
@@ -364,10 +415,20 @@ PtySession::PtySession(Options options) : rows_(options.rows), cols_(options.col
   if (pid_ == 0) {
     ResetSignalsInChild();
     if (err_pipe[1] >= 0) dup2(err_pipe[1], 2);
+    if (options.job_control) RunAsJob(exec, job_pipe[1]);
     execve(exec.argv[0], exec.argv.data(), exec.envp.data());
     _exit(127);
   }
   if (err_pipe[1] >= 0) close(err_pipe[1]);
+  if (job_pipe[1] >= 0) {
+    close(job_pipe[1]);
+    pid_t job = -1;
+    ssize_t n;
+    while ((n = read(job_pipe[0], &job, sizeof job)) < 0 && errno == EINTR) {
+    }
+    if (n == sizeof job) job_pid_ = job;
+    close(job_pipe[0]);
+  }
   stderr_fd_ = err_pipe[0];
   if (pid_ < 0) {
     master_ = -1;
@@ -381,6 +442,8 @@ PtySession::PtySession(Options options) : rows_(options.rows), cols_(options.col
 
 PtySession::~PtySession() {
   if (pid_ > 0 && !status_) {
+    // The job first: not our child, and perhaps stopped, it could outlive us.
+    if (job_pid_ > 0) kill(-job_pid_, SIGKILL);
     kill(pid_, SIGKILL);
     int ws = 0;
     while (waitpid(pid_, &ws, 0) < 0 && errno == EINTR) {
@@ -575,7 +638,32 @@ void PtySession::CloseMaster() {
 }
 
 void PtySession::Kill(int sig) {
-  if (pid_ > 0 && !status_) kill(pid_, sig);
+  if (pid_ > 0 && !status_) kill(job_pid_ > 0 ? job_pid_ : pid_, sig);
+}
+
+bool PtySession::JobStopped() const {
+  if (job_pid_ <= 0) return false;
+  std::ifstream file("/proc/" + std::to_string(job_pid_) + "/stat");
+  std::string line;
+  std::getline(file, line);
+  // The state follows the command name, which is in parentheses.
+  std::size_t name_end = line.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'T';
+}
+
+bool PtySession::WaitJobStopped(Ms timeout) {
+  auto deadline = Clock::now() + timeout;
+  // Nothing on the terminal tells of a stop: look again every few milliseconds.
+  while (!JobStopped()) {
+    if (closed_ || Clock::now() >= deadline) return false;
+    Pump(std::min(Ms(5), Ms(MsLeft(deadline))));
+  }
+  return true;
+}
+
+// The stopped job still has the terminal: continuing it is all that `fg` does.
+void PtySession::ContinueJob() {
+  if (job_pid_ > 0 && !status_) kill(-job_pid_, SIGCONT);
 }
 
 bool PtySession::ChildDone() {

@@ -41,6 +41,11 @@ struct Options {
   std::vector<std::pair<std::string, std::string>> env;
   // Standard error into a pipe of its own instead of the terminal.
   bool stderr_to_pipe = false;
+  // Runs the program as a shell runs a job: in a process group of its own that
+  // has the terminal, under a stand-in shell that passes on how it ended. Only
+  // then does Ctrl-Z stop it; the kernel drops a stop signal sent to the
+  // session leader's (orphaned) group.
+  bool job_control = false;
 };
 
 // How the child ended.
@@ -140,7 +145,14 @@ class PtySession {
   void Send(std::string_view bytes);
   void Resize(int rows, int cols);
   void CloseMaster();
+  // To the program itself, also under job control.
   void Kill(int sig);
+
+  // Under Options::job_control: whether the program is stopped now, a wait
+  // (reading output meanwhile) until it is, and what a shell's `fg` does.
+  bool JobStopped() const;
+  bool WaitJobStopped(Ms timeout);
+  void ContinueJob();
 
   // True once the child's side of the terminal has closed.
   bool ChildGone() const { return closed_; }
@@ -165,6 +177,7 @@ class PtySession {
   int stderr_fd_ = -1;
   int pidfd_ = -1;
   pid_t pid_ = -1;
+  pid_t job_pid_ = -1;  // the program under job control, leader of its group
   std::optional<ExitStatus> status_;
   int rows_, cols_;
   VTerm* vt_ = nullptr;

@@ -2,6 +2,7 @@
 // terminal, signals, noise on the input and Ctrl-C at awkward moments.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <termios.h>
 
 #include <algorithm>
 #include <functional>
@@ -156,6 +157,52 @@ TEST(Signals, HangupAndTerminateExitWith128PlusTheSignal) {
     EXPECT_TRUE(st.ExitedWith(128 + sig)) << st.Describe();
     EXPECT_EQ(s.RestoreProblems(), "");
   }
+}
+
+// Glyph and colours of every cell but the clock's.
+std::vector<std::pair<std::string, std::uint8_t>> CellsButTheClock(const PtySession& s) {
+  std::vector<std::pair<std::string, std::uint8_t>> cells;
+  for (int row = 1; row <= s.rows(); ++row)
+    for (int col = 1; col <= s.cols(); ++col)
+      if (!TimeOfDayCell(col, row)) {
+        TermCell cell = s.Cell(col, row);
+        cells.emplace_back(cell.utf8, PcAttr(cell));
+      }
+  return cells;
+}
+
+// Ctrl-Z under a shell: the terminal is handed back while the program is
+// stopped, and once continued it has its screen and its modes again.
+TEST(Signals, CtrlZStopsWithTheTerminalBackAndContinuingRepaintsAll) {
+  Options o = Kelbo({"r", "n"});
+  o.job_control = true;
+  PtySession s(o);
+  StartPaused(s);
+  if (HasFatalFailure()) return;
+  const auto before = CellsButTheClock(s);
+  const int mouse = s.MouseMode();
+  const bool cursor = s.CursorVisible();
+
+  s.Send("\x1a");
+  ASSERT_TRUE(s.WaitJobStopped(5s)) << "not stopped by Ctrl-Z\n" << s.ScreenText();
+  s.WaitFor([&] { return s.RestoreProblems().empty(); }, 2s);
+  EXPECT_EQ(s.RestoreProblems(), "");
+  EXPECT_FALSE(s.HasText(kTitle)) << s.ScreenText();
+
+  s.ContinueJob();
+  EXPECT_TRUE(s.WaitSettled([&] { return CellsButTheClock(s) == before; }, 5s)) << s.ScreenText();
+  EXPECT_TRUE(s.AltScreen());
+  EXPECT_EQ(s.MouseMode(), mouse);
+  EXPECT_EQ(s.CursorVisible(), cursor);
+  unsigned lflag = 0, iflag = 0, oflag = 0;
+  ASSERT_TRUE(s.LineSettings(&lflag, &iflag, &oflag));
+  EXPECT_EQ(lflag & (ICANON | ECHO), 0u) << "line settings not the program's again";
+  s.Send(keys::kEnter);
+  EXPECT_TRUE(WaitPausedAt(s, 2, 5s)) << s.ScreenText();
+  s.Send(keys::kEsc);
+  ExitStatus st = s.WaitExit(5s);
+  EXPECT_TRUE(st.ExitedWith(0)) << st.Describe();
+  EXPECT_EQ(s.RestoreProblems(), "");
 }
 
 TEST(Resize, TooSmallShowsANoticeAndTheWholeScreenComesBack) {
