@@ -208,21 +208,24 @@ TEST(Signals, CtrlZStopsWithTheTerminalBackAndContinuingRepaintsAll) {
 TEST(Resize, TooSmallShowsANoticeAndTheWholeScreenComesBack) {
   PtySession s(Kelbo({"r", "n"}));
   StartPaused(s);
-  std::string before = s.ScreenText();
-  std::vector<std::uint8_t> attrs_before;
-  for (int row = 1; row <= 25; ++row)
-    for (int col = 1; col <= 80; ++col) attrs_before.push_back(PcAttr(s.Cell(col, row)));
+  const auto attrs = [&] {
+    std::vector<std::uint8_t> out;
+    for (int row = 1; row <= 25; ++row)
+      for (int col = 1; col <= 80; ++col) out.push_back(PcAttr(s.Cell(col, row)));
+    return out;
+  };
+  const std::string before = s.ScreenText();
+  const std::vector<std::uint8_t> attrs_before = attrs();
 
   s.Resize(20, 60);
   ASSERT_TRUE(s.WaitFor([&] { return !s.HasText(kTitle) && s.HasText("80"); }, 5s))
       << s.ScreenText();
   s.Resize(25, 80);
-  ASSERT_TRUE(s.WaitFor([&] { return OnMainScreen(s) && s.ScreenText() == before; }, 5s))
+  // The repaint may arrive in more than one piece: wait for glyphs and colours.
+  EXPECT_TRUE(s.WaitFor(
+      [&] { return OnMainScreen(s) && s.ScreenText() == before && attrs() == attrs_before; }, 5s))
       << s.ScreenText();
-  std::vector<std::uint8_t> attrs_after;
-  for (int row = 1; row <= 25; ++row)
-    for (int col = 1; col <= 80; ++col) attrs_after.push_back(PcAttr(s.Cell(col, row)));
-  EXPECT_EQ(attrs_after, attrs_before);
+  EXPECT_EQ(attrs(), attrs_before);
   s.Send(keys::kEnter);
   EXPECT_TRUE(WaitPausedAt(s, 2, 5s)) << s.ScreenText();
   s.Send(keys::kEsc);
