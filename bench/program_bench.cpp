@@ -4,6 +4,7 @@
 // the slowest speed, during the banner and the tune, and peak memory.
 //
 //   kelbo_program_bench [path-to-kelbo] [seconds]
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -13,6 +14,7 @@
 #include <vterm.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -110,21 +112,22 @@ long long GamesOnScreen(Child& c) {
   return any ? v : -1;
 }
 
-// User plus system CPU seconds of the process so far.
+// CPU seconds of the process so far, all its threads (the speaker has one),
+// to the nanosecond from the scheduler's figures; the tick counts of
+// /proc/PID/stat are too coarse for a fraction of a per cent.
 double CpuSeconds(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string s((std::istreambuf_iterator<char>(f)), {});
-  auto p = s.rfind(')');
-  if (p == std::string::npos) return 0;
-  std::istringstream in(s.substr(p + 2));
-  std::string field;
-  unsigned long long ut = 0, st = 0;
-  for (int i = 3; i <= 15; ++i) {
-    in >> field;
-    if (i == 14) ut = std::stoull(field);
-    if (i == 15) st = std::stoull(field);
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (dir == nullptr) return 0;
+  unsigned long long ns = 0;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream f(tasks + "/" + e->d_name + "/schedstat");
+    unsigned long long run = 0;
+    if (f >> run) ns += run;
   }
-  return static_cast<double>(ut + st) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  closedir(dir);
+  return static_cast<double>(ns) / 1e9;
 }
 
 long PeakKiB(pid_t pid) {
@@ -194,6 +197,7 @@ int main(int argc, char** argv) {
   double cpu = 0, wall = 0;
   long peak_kib = 0;
   int runs = 0, jackpots = 0;
+  std::string per_run;  // weeks/s of each run
   for (unsigned seed = 1; wall < seconds && runs < 100; ++seed, ++runs) {
     Child c = Start(binary, {"r", "n"}, conf, seed);
     Pump(c, 0.3);
@@ -222,6 +226,9 @@ int main(int argc, char** argv) {
       t1 = Clock::now();
     }
     if (g0 >= 0 && g1 >= g0) {
+      const double run_wall = std::chrono::duration<double>(t1 - t0).count();
+      if (run_wall > 0)
+        per_run += " " + std::to_string(std::lround(static_cast<double>(g1 - g0) / run_wall / 1000)) + "k";
       weeks += g1 - g0;
       bytes += b1 - b0;
       cpu += cpu1 - cpu0;
@@ -236,6 +243,7 @@ int main(int argc, char** argv) {
               wall > 0 ? static_cast<double>(weeks) / wall : 0.0,
               wall > 0 ? static_cast<double>(bytes) / wall : 0.0, wall > 0 ? 100.0 * cpu / wall : 0.0,
               wall, runs, jackpots);
+  std::printf("fastest, run by run (weeks/s):%s\n", per_run.c_str());
   std::printf("peak resident memory: %ld KiB\n", peak_kib);
   return 0;
 }
