@@ -33,10 +33,36 @@ std::string_view UpToColumn80(int col, std::string_view text) {
              : text;
 }
 
-void WriteValue(const ScreenAnchor& anchor, int dcol, int drow, std::uint8_t fg,
-                std::string_view text) {
-  const int col = anchor.Col + dcol;
-  WriteText(U8(col), U8(anchor.Row + drow), fg, U8(PanelValueBg), UpToColumn80(col, text));
+// Where a display last wrote, and the model's write count just after it.
+// Most weeks most figures stay as they were: while no other write has come
+// since, the same text is not written again. The displays written this way
+// never share a cell, so their own writes go uncounted.
+struct Kept {
+  bool valid = false;
+  std::uint64_t writes = 0;
+  std::uint8_t x = 0, y = 0, attr = 0;
+};
+
+// WriteText of a display; changed says whether its text differs from the one
+// it wrote last.
+void KeepWriting(Kept& k, int col, std::uint8_t x, std::uint8_t y, std::uint8_t attr,
+                 std::string_view text) {
+  PutTextAttrUncounted(x, y, attr, UpToColumn80(col, text).substr(0, 80));
+  k = Kept{true, ScreenWrites(), x, y, attr};
+}
+
+// The check inline, the write out of the way: most calls are skipped.
+inline void Keep(Kept& k, bool changed, int col, int row, std::uint8_t fg, std::uint8_t bg,
+                 std::string_view text) {
+  const std::uint8_t x = U8(col), y = U8(row), attr = ColorAttr(fg, bg);
+  if (!changed && k.valid && k.writes == ScreenWrites() && k.x == x && k.y == y && k.attr == attr)
+    return;
+  KeepWriting(k, col, x, y, attr, text);
+}
+
+inline void WriteValue(Kept& k, bool changed, const ScreenAnchor& anchor, int dcol, int drow,
+                std::uint8_t fg, std::string_view text) {
+  Keep(k, changed, anchor.Col + dcol, anchor.Row + drow, fg, U8(PanelValueBg), text);
 }
 
 // One figure of a panel: its last value and that value's aligned text.
@@ -99,14 +125,24 @@ Text Plain(std::int64_t v, std::size_t pad) { return RightAlign(IntToText(v), Sp
 struct {
   Figure three, four, five, six;
   Text line;
+  Kept kept;
 } g_matches;
 
 struct {
   Figure weeks, years;
   Text line;
+  Kept kept;
 } g_weeks_years;
 
 Figure g_won, g_spent, g_games;
+Kept g_drawing_kept, g_won_kept, g_spent_kept, g_games_kept;
+
+// The speed and paused labels share their cells: one record, and the label
+// last written there.
+struct {
+  Kept kept;
+  const char* shown = nullptr;
+} g_speed;
 
 // The HH:MM of the time of day, read again once the clock's second is over.
 struct {
@@ -118,6 +154,7 @@ struct {
   // The last line written, from this label and hhmm unless stale.
   Text label, line;
   bool line_stale = true;
+  Kept kept;
 } g_time;
 
 // Equal characters. The labels are about a dozen characters: from 8 to 16
@@ -136,6 +173,13 @@ bool SameChars(std::string_view a, std::string_view b) {
   return a == b;
 }
 
+// label is one of this file's literals: the same pointer, the same text.
+void ShowSpeedCells(const char* label) {
+  Keep(g_speed.kept, label != g_speed.shown, SpeedPanelAnchor.Col + 1, SpeedPanelAnchor.Row + 1, 0,
+       7, label);
+  g_speed.shown = label;
+}
+
 int Digit(const Text& t, std::size_t i) {
   return i < t.size() && t[i] >= '0' && t[i] <= '9' ? t[i] - '0' : -1;
 }
@@ -151,7 +195,10 @@ Text RightAlign(std::string_view value, std::string_view pad, bool dollar) {
   return t;
 }
 
-void ShowDrawing() { WriteValue(DrawingPanelAnchor, 5, 0, U8(PanelValueFg), Game.DrawnText); }
+// A new drawing every week: always written.
+void ShowDrawing() {
+  WriteValue(g_drawing_kept, true, DrawingPanelAnchor, 5, 0, U8(PanelValueFg), Game.DrawnText);
+}
 
 void ShowMatchCounts() {
   auto& m = g_matches;
@@ -165,7 +212,7 @@ void ShowMatchCounts() {
     m.line += m.five.text;
     m.line += m.six.text;
   }
-  WriteValue(MatchesPanelAnchor, 10, 1, U8(PanelValueFg), m.line);
+  WriteValue(m.kept, changed, MatchesPanelAnchor, 10, 1, U8(PanelValueFg), m.line);
 }
 
 void ShowWeeksYears() {
@@ -176,22 +223,25 @@ void ShowWeeksYears() {
     w.line = w.weeks.text;
     w.line += w.years.text;
   }
-  WriteValue(WeeksPanelAnchor, 0, 1, U8(PanelValueFg), w.line);
+  WriteValue(w.kept, changed, WeeksPanelAnchor, 0, 1, U8(PanelValueFg), w.line);
 }
 
 void ShowBucksWon() {
-  g_won.Update(Game.BucksWon, [](std::int64_t v) { return Grouped(v, 10, true); });
-  WriteValue(WonPanelAnchor, 0, 1, U8(PanelValueFg), g_won.text);
+  const bool changed =
+      g_won.Update(Game.BucksWon, [](std::int64_t v) { return Grouped(v, 10, true); });
+  WriteValue(g_won_kept, changed, WonPanelAnchor, 0, 1, U8(PanelValueFg), g_won.text);
 }
 
 void ShowBucksSpent() {
-  g_spent.Update(Game.BucksSpent, [](std::int64_t v) { return Grouped(v, 12, true); });
-  WriteValue(SpentPanelAnchor, 0, 1, 12, g_spent.text);
+  const bool changed =
+      g_spent.Update(Game.BucksSpent, [](std::int64_t v) { return Grouped(v, 12, true); });
+  WriteValue(g_spent_kept, changed, SpentPanelAnchor, 0, 1, 12, g_spent.text);
 }
 
 void ShowGamesPlayed() {
-  g_games.Update(Game.GamesPlayed, [](std::int64_t v) { return Grouped(v, 5, false); });
-  WriteText(67, 19, 15, 0, UpToColumn80(67, g_games.text));
+  const bool changed =
+      g_games.Update(Game.GamesPlayed, [](std::int64_t v) { return Grouped(v, 5, false); });
+  Keep(g_games_kept, changed, 67, 19, 15, 0, g_games.text);
 }
 
 void ShowSpeedLabel() {
@@ -203,12 +253,12 @@ void ShowSpeedLabel() {
     case 0: label = " Fastest "; break;
     default: return;
   }
-  WriteText(U8(SpeedPanelAnchor.Col + 1), U8(SpeedPanelAnchor.Row + 1), 0, 7, label);
+  ShowSpeedCells(label.data());
 }
 
 // One column shorter than the speed labels: their last column, a blank, stays.
 void ShowPausedLabel() {
-  WriteText(U8(SpeedPanelAnchor.Col + 1), U8(SpeedPanelAnchor.Row + 1), 0, 7, " Paused ");
+  ShowSpeedCells(" Paused ");
 }
 
 void ShowJackpot() {
@@ -232,13 +282,16 @@ void ShowTimeLine(std::string_view label, std::uint8_t col) {
     t.until_us = now + std::int64_t{left} * 10'000;
     t.valid = left > 0;
   }
-  if (t.line_stale || !SameChars(t.label, label)) {
+  const bool changed = t.line_stale || !SameChars(t.label, label);
+  if (changed) {
     t.label = label;
     t.line = t.label;
     t.line += t.hhmm;
     t.line_stale = false;
   }
-  WriteText(col, 23, 7, 0, t.line);
+  // One record for every label and column: a line at another column is a
+  // change of place, and the lines never meet another display's cells.
+  Keep(t.kept, changed, col, 23, 7, 0, t.line);
 }
 
 }  // namespace kelbo

@@ -98,4 +98,12 @@ void SetCursorShape(CursorShape shape);
 // frame rate; waits for keys call it with force first.
 void PresentScreen(bool force);
 
+// How many writes the model has had (any use of Screen() counts, as it may
+// write). A display written week after week may skip writing the same text
+// again while the count is where its own last write left it.
+std::uint64_t ScreenWrites();
+// PutTextAttr that leaves the count as it is, for such displays: none of
+// them may share a cell with another.
+void PutTextAttrUncounted(std::uint8_t x, std::uint8_t y, std::uint8_t attr, std::string_view s);
+
 }  // namespace kelbo

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "screenlib/writers.h"
@@ -231,17 +232,49 @@ TEST_F(PanelsTest, UnchangedFiguresAreRewrittenOverWhatCoveredThem) {
     ShowTimeLine("Time Now ", 63);
   };
   all();
+  ShowSpeedLabel();
   const ScreenModel before = Screen();
-  ClearPanels();
-  ClearBox(1, 19, 80, 23, 4, 4);
-  all();
+  SaveScreen(3);
+  // Whatever writes over the figures, the next week's displays put them back,
+  // though none of the values changed.
+  const std::vector<std::pair<const char*, std::function<void()>>> covers = {
+      {"panels cleared", [] { ClearPanels(); ClearBox(1, 19, 80, 23, 4, 4); }},
+      {"text over them", [] {
+         for (int row : {5, 19, 20, 23}) PutText(1, static_cast<std::uint8_t>(row), 1, 2, std::string(80, 'x'));
+       }},
+      {"a filled area", [] { FillArea(1, 1, 80, 25, 3, 5, '#'); }},
+      {"an older screen", [] {
+         ClearScreen();
+         SaveScreen(4);
+         RestoreScreen(3);
+         RestoreScreen(4);
+       }},
+      {"a frame", [] {
+         for (int row : {5, 19, 20, 23})
+           DrawFrame(1, static_cast<std::uint8_t>(row), 80, static_cast<std::uint8_t>(row + 1), 1, 2, 2);
+       }},
+      {"shaded cells", [] {
+         for (std::int16_t col = 0; col < 80; ++col)
+           for (int row : {4, 18, 19, 22}) ShadeCell(col, static_cast<std::int16_t>(row));
+       }},
+      {"cells set directly", [] {
+         for (int col = 1; col <= 80; ++col)
+           for (int row : {5, 19, 20, 23}) Screen().At(col, row) = Cell{'?', 0x4E};
+       }},
+  };
   struct Field {
     int col, row, width;
   };
-  for (const Field f : {Field{5, 5, 16}, Field{31, 5, 13}, Field{58, 5, 11}, Field{67, 19, 6},
-                        Field{33, 20, 21}, Field{63, 23, 14}})
-    for (int col = f.col; col < f.col + f.width; ++col)
-      ASSERT_EQ(Screen().At(col, f.row), before.At(col, f.row)) << "col " << col << " row " << f.row;
+  for (const auto& [what, cover] : covers) {
+    cover();
+    all();
+    ShowSpeedLabel();
+    for (const Field f : {Field{5, 5, 16}, Field{31, 5, 13}, Field{58, 5, 11}, Field{67, 19, 6},
+                          Field{33, 20, 21}, Field{63, 23, 14}, Field{7, 19, 9}})
+      for (int col = f.col; col < f.col + f.width; ++col)
+        ASSERT_EQ(Screen().At(col, f.row), before.At(col, f.row))
+            << what << ": col " << col << " row " << f.row;
+  }
 }
 
 // Grouped by threes and right-aligned in width columns, built here on its own.
