@@ -130,8 +130,7 @@ struct {
 
 struct {
   Figure weeks, years;
-  Text line;
-  Kept kept;
+  Kept weeks_kept, years_kept;
 } g_weeks_years;
 
 Figure g_won, g_spent, g_games;
@@ -141,7 +140,7 @@ Kept g_drawing_kept, g_won_kept, g_spent_kept, g_games_kept;
 // last written there.
 struct {
   Kept kept;
-  const char* shown = nullptr;
+  const char* shown = nullptr;  // one of this file's literals
 } g_speed;
 
 // The HH:MM of the time of day, read again once the clock's second is over.
@@ -174,10 +173,10 @@ bool SameChars(std::string_view a, std::string_view b) {
 }
 
 // label is one of this file's literals: the same pointer, the same text.
-void ShowSpeedCells(const char* label) {
-  Keep(g_speed.kept, label != g_speed.shown, SpeedPanelAnchor.Col + 1, SpeedPanelAnchor.Row + 1, 0,
+void ShowSpeedCells(std::string_view label) {
+  Keep(g_speed.kept, label.data() != g_speed.shown, SpeedPanelAnchor.Col + 1, SpeedPanelAnchor.Row + 1, 0,
        7, label);
-  g_speed.shown = label;
+  g_speed.shown = label.data();
 }
 
 int Digit(const Text& t, std::size_t i) {
@@ -215,15 +214,15 @@ void ShowMatchCounts() {
   WriteValue(m.kept, changed, MatchesPanelAnchor, 10, 1, U8(PanelValueFg), m.line);
 }
 
+// The weeks, then the years straight after them: the same cells as one line
+// of both, but the years, which change once in 52 weeks, are seldom written.
 void ShowWeeksYears() {
   auto& w = g_weeks_years;
-  bool changed = w.weeks.Update(Game.Weeks, [](std::int64_t v) { return Plain(v, 4); });
-  changed |= w.years.Update(Game.Years, [](std::int64_t v) { return Grouped(v, 10, false); });
-  if (changed) {
-    w.line = w.weeks.text;
-    w.line += w.years.text;
-  }
-  WriteValue(w.kept, changed, WeeksPanelAnchor, 0, 1, U8(PanelValueFg), w.line);
+  const bool weeks = w.weeks.Update(Game.Weeks, [](std::int64_t v) { return Plain(v, 4); });
+  const bool years = w.years.Update(Game.Years, [](std::int64_t v) { return Grouped(v, 10, false); });
+  WriteValue(w.weeks_kept, weeks, WeeksPanelAnchor, 0, 1, U8(PanelValueFg), w.weeks.text);
+  WriteValue(w.years_kept, years, WeeksPanelAnchor, static_cast<int>(w.weeks.text.size()), 1,
+             U8(PanelValueFg), w.years.text);
 }
 
 void ShowBucksWon() {
@@ -253,12 +252,12 @@ void ShowSpeedLabel() {
     case 0: label = " Fastest "; break;
     default: return;
   }
-  ShowSpeedCells(label.data());
+  ShowSpeedCells(label);
 }
 
 // One column shorter than the speed labels: their last column, a blank, stays.
 void ShowPausedLabel() {
-  ShowSpeedCells(" Paused ");
+  ShowSpeedCells(std::string_view(" Paused "));
 }
 
 void ShowJackpot() {
