@@ -13,6 +13,9 @@ struct ParseCase {
   bool usage;
   bool random;
   bool music;
+  // The arguments name the case; gtest would otherwise print the raw bytes,
+  // padding and all.
+  friend void PrintTo(const ParseCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.args); }
 };
 
 class ParseCommandLineTest : public ::testing::TestWithParam<ParseCase> {};
