@@ -43,15 +43,15 @@ struct Kept {
   std::uint8_t x = 0, y = 0, attr = 0;
 };
 
-// WriteText of a display; changed says whether its text differs from the one
-// it wrote last.
 void KeepWriting(Kept& k, int col, std::uint8_t x, std::uint8_t y, std::uint8_t attr,
                  std::string_view text) {
   PutTextAttrUncounted(x, y, attr, UpToColumn80(col, text).substr(0, 80));
   k = Kept{true, ScreenWrites(), x, y, attr};
 }
 
-// The check inline, the write out of the way: most calls are skipped.
+// WriteText of a display; changed says whether its text differs from the one
+// it wrote last. The check inline, the write out of the way: most calls are
+// skipped.
 inline void Keep(Kept& k, bool changed, int col, int row, std::uint8_t fg, std::uint8_t bg,
                  std::string_view text) {
   const std::uint8_t x = U8(col), y = U8(row), attr = ColorAttr(fg, bg);
@@ -93,13 +93,14 @@ struct Figure {
   bool StepDigits(std::int64_t step) {
     std::size_t i = text.size();
     if (i == 0 || !IsDigit(text[i - 1])) return false;
-    // The digits that a carry turns into 0: the trailing nines, bar the last.
-    std::size_t j = i - 1;
-    int d = text[j] - '0' + static_cast<int>(step);
+    const std::size_t j = i - 1;  // the units digit
+    const int d = text[j] - '0' + static_cast<int>(step);
     if (d <= 9) {
       text[j] = static_cast<char>('0' + d);
       return true;
     }
+    // A carry: the nines before the units turn into 0, the digit before them
+    // goes up by one.
     std::size_t k = j;
     for (;;) {
       if (k == 0) return false;
