@@ -64,13 +64,7 @@ void BM_MainLoopPassFastest(benchmark::State& state) {
   Platform platform{&terminal, nullptr, &clock, &random};
   InitToolkit(platform);
   SetRandomSource(&random);
-  Game.DelayBreakKeys.reset();
-  Game.DelayBreakKeys.set(key::kEsc);
-  Game.DelayBreakKeys.set(key::kF1);
-  PanelValueFg = 15;
-  PanelValueBg = 0;
-  PanelLabelFg = 9;
-  PanelLabelBg = 0;
+  SetStartUpDefaults();
   Game.RandomMode = true;
   Game.StatusLine = RandomStatusText;
   FivePerSet();

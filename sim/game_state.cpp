@@ -45,9 +45,9 @@ struct {
   std::array<std::uint8_t, 6> numbers{};
 } g_drawn;
 
-void SawDrawn(std::size_t k, std::uint32_t head) {
+void SawDrawn(std::size_t k, std::uint32_t head, unsigned number) {
   g_drawn.heads[k] = head & kHeadBytes;
-  g_drawn.numbers[k] = static_cast<std::uint8_t>(NumberOfHead(head));
+  g_drawn.numbers[k] = static_cast<std::uint8_t>(number);
 }
 }  // namespace
 
@@ -148,8 +148,7 @@ void BuildDrawnTextFrom(std::uint64_t marks) {
     len += 4;
     if (slot <= 6) {
       Game.DrawnNumbers[slot].SetPair(kDrawnPiece[n][0], kDrawnPiece[n][1]);
-      g_drawn.heads[slot - 1] = Game.DrawnNumbers[slot].Head() & kHeadBytes;
-      g_drawn.numbers[slot - 1] = static_cast<std::uint8_t>(n);
+      SawDrawn(slot - 1, Game.DrawnNumbers[slot].Head(), static_cast<unsigned>(n));
     }
     ++slot;
   }
@@ -281,7 +280,10 @@ void ScoreWeek() {
   for (std::size_t k = 0; k < 6; ++k)
     drawn_changed |= Game.DrawnNumbers[k + 1].Head() ^ g_drawn.heads[k];
   if ((drawn_changed & kHeadBytes) != 0)
-    for (std::size_t k = 0; k < 6; ++k) SawDrawn(k, Game.DrawnNumbers[k + 1].Head());
+    for (std::size_t k = 0; k < 6; ++k) {
+      const std::uint32_t head = Game.DrawnNumbers[k + 1].Head();
+      SawDrawn(k, head, NumberOfHead(head));
+    }
   // A drawn text that is no NumberText could still equal an entry.
   std::uint64_t numbers = 0;
   std::memcpy(&numbers, g_drawn.numbers.data(), 6);

@@ -47,8 +47,7 @@ void JackpotEnd() {
 
 }  // namespace
 
-void StartUp() {
-  ClearScreen();
+void SetStartUpDefaults() {
   Game.DelayBreakKeys.reset();
   Game.DelayBreakKeys.set(key::kEsc);
   Game.DelayBreakKeys.set(key::kF1);
@@ -57,6 +56,11 @@ void StartUp() {
   PanelValueBg = 0;
   PanelLabelFg = 9;
   PanelLabelBg = 0;
+}
+
+void StartUp() {
+  ClearScreen();
+  SetStartUpDefaults();
   SetCursorVisible(false);
   ClearDrawCounts();
   ClearPickSets();

@@ -9,6 +9,9 @@
 
 namespace kelbo {
 
+// The settings StartUp begins with: Esc and F1 break the pause between
+// weeks, the fastest speed, the panels' colours.
+void SetStartUpDefaults();
 void StartUp();
 void MainLoop();
 // One pass of the main loop: one week drawn, shown and answered.

@@ -22,22 +22,9 @@ using testing::FakePlatform;
 using testing::RowText;
 namespace seq = testing::seq;
 
-using Pos = std::pair<int, int>;  // column, row
-
-std::set<Pos> ChangedCells(const ScreenModel& before, const ScreenModel& after) {
-  std::set<Pos> out;
-  for (int r = 1; r <= kScreenRows; ++r)
-    for (int c = 1; c <= kScreenCols; ++c)
-      if (!(before.At(c, r) == after.At(c, r))) out.insert({c, r});
-  return out;
-}
-
-std::set<Pos> Rect(int x1, int y1, int x2, int y2) {
-  std::set<Pos> out;
-  for (int r = y1; r <= y2; ++r)
-    for (int c = x1; c <= x2; ++c) out.insert({c, r});
-  return out;
-}
+using testing::ChangedCells;
+using testing::Rect;
+using Pos = testing::CellPos;
 
 class DialogsTest : public ::testing::Test {
  protected:

@@ -15,22 +15,9 @@ namespace {
 using testing::FakePlatform;
 using testing::RowText;
 
-using Pos = std::pair<int, int>;  // column, row
-
-std::set<Pos> ChangedCells(const ScreenModel& before, const ScreenModel& after) {
-  std::set<Pos> out;
-  for (int r = 1; r <= kScreenRows; ++r)
-    for (int c = 1; c <= kScreenCols; ++c)
-      if (!(before.At(c, r) == after.At(c, r))) out.insert({c, r});
-  return out;
-}
-
-std::set<Pos> Border(int x1, int y1, int x2, int y2) {
-  std::set<Pos> out;
-  for (int c = x1; c <= x2; ++c) out.insert({c, y1}), out.insert({c, y2});
-  for (int r = y1; r <= y2; ++r) out.insert({x1, r}), out.insert({x2, r});
-  return out;
-}
+using testing::Border;
+using testing::ChangedCells;
+using Pos = testing::CellPos;
 
 class WritersTest : public ::testing::Test {
  protected:

@@ -23,18 +23,22 @@ class MainLoopTest : public ::testing::Test {
   void SetUp() override {
     fp.Start();
     fp.clock.tick_us = 20;
-    Game.DelayBreakKeys.set(key::kEsc);
-    Game.DelayBreakKeys.set(key::kF1);
-    PanelValueFg = 15;
-    PanelValueBg = 0;
-    PanelLabelFg = 9;
-    PanelLabelBg = 0;
+    SetStartUpDefaults();
     Game.RandomMode = true;
     Game.StatusLine = RandomStatusText;
     RandomPickSets();
     ResetTallies();
     DrawMainScreen();
     ShowPickSets();
+  }
+  // Every set holds numbers 1..3 and the next drawing 1..6: 5 three-matches, $25.
+  void ThreeMatchesInEverySet() {
+    for (int s = 1; s <= 5; ++s) {
+      Game.PickFlags.fill(0);
+      for (int n : {1, 2, 3, 40}) Game.PickFlags[n] = static_cast<std::uint8_t>(n);
+      BuildSetText(static_cast<std::int16_t>(s));
+    }
+    fp.random.QueueNumbers({1, 2, 3, 4, 5, 6});
   }
   // Runs MainLoop; returns the exit code when the program ended inside it,
   // or -1 when the loop returned (Esc).
@@ -176,13 +180,7 @@ TEST_F(MainLoopTest, F3ReselectsAtOnceWhenWinningsBarelyGrew) {
 }
 
 TEST_F(MainLoopTest, F3AfterWinningsPromptsAndEscThereQuits) {
-  // Every set holds numbers 1..3 and the drawing 1..6: 5 three-matches, $25.
-  for (int s = 1; s <= 5; ++s) {
-    Game.PickFlags.fill(0);
-    for (int n : {1, 2, 3, 40}) Game.PickFlags[n] = static_cast<std::uint8_t>(n);
-    BuildSetText(static_cast<std::int16_t>(s));
-  }
-  fp.random.QueueNumbers({1, 2, 3, 4, 5, 6});
+  ThreeMatchesInEverySet();
   fp.terminal.Send(seq::kF3);
   fp.terminal.Send(seq::kEsc);
   EXPECT_EQ(Run(), 0);
@@ -190,12 +188,7 @@ TEST_F(MainLoopTest, F3AfterWinningsPromptsAndEscThereQuits) {
 }
 
 TEST_F(MainLoopTest, F3PromptGoesOnAtF4) {
-  for (int s = 1; s <= 5; ++s) {
-    Game.PickFlags.fill(0);
-    for (int n : {1, 2, 3, 40}) Game.PickFlags[n] = static_cast<std::uint8_t>(n);
-    BuildSetText(static_cast<std::int16_t>(s));
-  }
-  fp.random.QueueNumbers({1, 2, 3, 4, 5, 6});
+  ThreeMatchesInEverySet();
   fp.terminal.Send(seq::kF3);
   fp.terminal.Send("q");  // not F4: the prompt stays
   fp.terminal.Send(seq::kF4);

@@ -147,6 +147,28 @@ std::string RowText(const ScreenModel& model, int row) {
 
 std::string RowText(int row) { return RowText(Screen(), row); }
 
+std::set<CellPos> ChangedCells(const ScreenModel& before, const ScreenModel& after) {
+  std::set<CellPos> out;
+  for (int r = 1; r <= kScreenRows; ++r)
+    for (int c = 1; c <= kScreenCols; ++c)
+      if (!(before.At(c, r) == after.At(c, r))) out.insert({c, r});
+  return out;
+}
+
+std::set<CellPos> Rect(int x1, int y1, int x2, int y2) {
+  std::set<CellPos> out;
+  for (int r = y1; r <= y2; ++r)
+    for (int c = x1; c <= x2; ++c) out.insert({c, r});
+  return out;
+}
+
+std::set<CellPos> Border(int x1, int y1, int x2, int y2) {
+  std::set<CellPos> out;
+  for (int c = x1; c <= x2; ++c) out.insert({c, y1}), out.insert({c, y2});
+  for (int r = y1; r <= y2; ++r) out.insert({x1, r}), out.insert({x2, r});
+  return out;
+}
+
 namespace {
 std::vector<std::string> Lines(const std::string& s) {
   std::vector<std::string> v;

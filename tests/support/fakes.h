@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "toolkit/platform.h"
@@ -141,6 +143,14 @@ std::string ScreenAttrs(const ScreenModel& model);
 // The text of one row (1..25), code page 437 bytes as they are.
 std::string RowText(const ScreenModel& model, int row);
 std::string RowText(int row);  // of Screen()
+
+// Cells as (column, row), for comparing which cells a write touched.
+using CellPos = std::pair<int, int>;
+// Every cell that differs between two models.
+std::set<CellPos> ChangedCells(const ScreenModel& before, const ScreenModel& after);
+// The cells of the rectangle from (x1, y1) to (x2, y2), and of its edges only.
+std::set<CellPos> Rect(int x1, int y1, int x2, int y2);
+std::set<CellPos> Border(int x1, int y1, int x2, int y2);
 
 // Compares the screen with the golden file tests/<relative_path> (glyphs, a
 // blank line, attributes). Empty when equal, else a readable diff. With

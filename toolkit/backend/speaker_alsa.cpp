@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "toolkit/backend/clock_us.h"
+
 namespace kelbo {
 
 namespace {
@@ -32,11 +34,7 @@ constexpr std::int64_t kIdleUs = 250'000;
 // A backlog longer than this (the process was stopped) is skipped, not played.
 constexpr std::int64_t kMaxBacklogFrames = kRate / 5;
 
-std::int64_t NowUs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
-}
+std::int64_t NowUs() { return MonotonicUs(); }
 
 // libasound would print its complaints on the full-screen terminal.
 void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "toolkit/backend/clock_us.h"
 #include "toolkit/backend/speaker_alsa.h"
 #include "toolkit/backend/terminal.h"
 
@@ -18,12 +19,6 @@ namespace kelbo {
 
 namespace {
 
-std::int64_t ClockUs(clockid_t id) {
-  timespec ts{};
-  clock_gettime(id, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
-}
-
 std::uint64_t ClockNs(clockid_t id) {
   timespec ts{};
   clock_gettime(id, &ts);
@@ -34,10 +29,9 @@ constexpr std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (
 
 }  // namespace
 
-std::int64_t SystemClock::NowUs() { return ClockUs(CLOCK_MONOTONIC); }
+std::int64_t SystemClock::NowUs() { return MonotonicUs(); }
 
-// The kernel's tick (4 ms here) for a few nanoseconds a reading.
-std::int64_t SystemClock::CoarseNowUs() { return ClockUs(CLOCK_MONOTONIC_COARSE); }
+std::int64_t SystemClock::CoarseNowUs() { return CoarseMonotonicUs(); }
 
 TimeOfDay SystemClock::LocalTime() {
   timespec ts{};

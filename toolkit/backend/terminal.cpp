@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/backend/clock_us.h"
+
 namespace kelbo {
 
 namespace {
@@ -105,19 +107,10 @@ void WriteAll(int fd, std::string_view s) {
   }
 }
 
-// A clock good to a few milliseconds that costs only a few nanoseconds: enough
-// to keep the frame rate and to space out idle polls.
-std::int64_t CoarseNowUs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
-}
-
-std::int64_t NowUs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
-}
+// Good to a few milliseconds, for a few nanoseconds: enough to keep the
+// frame rate.
+std::int64_t CoarseNowUs() { return CoarseMonotonicUs(); }
+std::int64_t NowUs() { return MonotonicUs(); }
 
 bool TerminalTakesCursorShapes(const char* term) {
   const char* ss = tigetstr("Ss");
@@ -485,13 +478,6 @@ void CursesTerminal::Present(const ScreenModel& model, bool force) {
 
 ReadResult CursesTerminal::Read(std::uint8_t* buf, std::size_t cap, std::int64_t timeout_us) {
   State& s = *s_;
-  const bool signalled =
-      (g_interrupt | g_terminate | g_hangup | g_resize | g_continued | g_stop) != 0;
-  // A look for keys once a simulated week: while the last look found nothing,
-  // the next ones within a millisecond or so are answered without a system call.
-  if (timeout_us == 0 && !signalled && s.active && !s.dead && CoarseNowUs() < next_idle_poll_us_) {
-    return {};
-  }
   if (!s.active) return {0, InputEnd::kHangup};
 
   const std::int64_t deadline = timeout_us < 0 ? -1 : NowUs() + timeout_us;
@@ -554,7 +540,6 @@ ReadResult CursesTerminal::Read(std::uint8_t* buf, std::size_t cap, std::int64_t
       continue;
     }
     if (ready == 0 || (deadline >= 0 && NowUs() >= deadline)) {
-      if (timeout_us == 0) next_idle_poll_us_ = CoarseNowUs() + 1000;
       return {};
     }
   }

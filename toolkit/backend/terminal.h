@@ -44,7 +44,6 @@ class CursesTerminal : public Terminal {
   std::unique_ptr<State> s_;
   // Kept here so that the calls that have nothing to do cost one clock read.
   std::int64_t next_frame_us_ = 0;
-  std::int64_t next_idle_poll_us_ = 0;
 };
 
 }  // namespace kelbo
