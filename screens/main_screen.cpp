@@ -10,6 +10,12 @@
 
 namespace kelbo {
 
+// \x11\xD9 is the Enter sign in code page 437.
+const char* const RandomStatusText =
+    "F1-speed F2-pause \x11\xD9-step F3-reselect F5-insert F7-graph F9-reset ESC-quit";
+const char* const EntryStatusText =
+    "F1-speed F2-pause \x11\xD9-step F3-reselect F5-auto F7-graph F9-reset ESC-quit";
+
 ScreenAnchor WeeksPanelAnchor, MatchesPanelAnchor, WonPanelAnchor, SpentPanelAnchor,
     DrawingPanelAnchor, SpeedPanelAnchor, GamesPanelAnchor;
 ScreenAnchor SetBoxAnchor;

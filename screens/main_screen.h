@@ -6,6 +6,10 @@
 
 namespace kelbo {
 
+// The hot-key lines of row 25, in random and in typed-picks mode.
+extern const char* const RandomStatusText;
+extern const char* const EntryStatusText;
+
 struct ScreenAnchor {
   std::int16_t Col = 0;
   std::int16_t Row = 0;

@@ -8,9 +8,6 @@
 
 namespace kelbo {
 
-extern const char* const RandomStatusText;
-extern const char* const EntryStatusText;
-
 // The program's arguments after its name; set by RunProgram.
 void SetCommandLine(std::vector<std::string> args);
 void ParseCommandLine();

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "screens/main_screen.h"
-#include "sim/command_line.h"
 #include "sim/game_state.h"
 #include "tests/support/fakes.h"
 #include "toolkit/field.h"

@@ -6,9 +6,8 @@
 #include <string>
 
 #include "screenlib/writers.h"
-#include "sim/command_line.h"
 #include "sim/game_state.h"
-#include "sim/panels.h"
+#include "tests/screens/main_screen_fixture.h"
 #include "tests/support/fakes.h"
 #include "toolkit/screen.h"
 
@@ -16,62 +15,14 @@ namespace kelbo {
 namespace {
 
 using testing::CompareWithGolden;
-using testing::FakePlatform;
+using testing::MainScreenTest;
 using testing::RowText;
-
-// Random mode right after start-up, with five known sets.
-class MainScreenTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fp.Start();
-    // The time line reads the time of day again when the clock goes back or
-    // passes the second it read: a clock time of its own for every test.
-    static std::int64_t next_us = 300'000'000;
-    fp.clock.now_us = next_us += 10'000'000;
-    fp.clock.local = {9, 5, 7, 3};
-    Game.StatusLine = RandomStatusText;
-    fp.random.QueueNumbers({40, 3, 49, 12, 7, 25,  //
-                            1, 2, 3, 4, 5, 6,      //
-                            44, 45, 46, 47, 48, 49,
-                            10, 20, 30, 11, 21, 31,  //
-                            9, 18, 27, 36, 45, 8});
-    RandomPickSets();
-    ResetTallies();
-    DrawMainScreen();
-    ShowPickSets();
-  }
-  FakePlatform fp;
-};
 
 TEST_F(MainScreenTest, LayoutWithTheFiveRandomSets) {
   EXPECT_EQ(CompareWithGolden(Screen(), "screens/golden/main_screen_random.txt"), "");
   EXPECT_EQ(Game.CurrentSet, 5);
   EXPECT_EQ(SetBoxAnchor.Col, 49);
   EXPECT_EQ(SetBoxAnchor.Row, 14);
-}
-
-// The first pass of the main loop, paused, and the start time before it.
-TEST_F(MainScreenTest, AfterTheFirstWeek) {
-  ShowTimeLine("Start Time ", 5);
-  fp.random.QueueNumbers({3, 7, 12, 25, 40, 45});
-  DrawWeek();
-  ShowDrawing();
-  ScoreWeek();
-  ShowMatchCounts();
-  CountWeek();
-  ShowWeeksYears();
-  ComputeBucksWon();
-  ShowBucksWon();
-  ChargeWeek();
-  ShowBucksSpent();
-  ShowGamesPlayed();
-  ShowPausedLabel();
-  ShowSpeedLabel();
-  ShowPausedLabel();
-  ShowTimeLine("Time Now ", 63);
-  // Set 1 matched five numbers.
-  EXPECT_EQ(Game.FiveMatches, 1);
-  EXPECT_EQ(CompareWithGolden(Screen(), "screens/golden/main_screen_first_week.txt"), "");
 }
 
 TEST_F(MainScreenTest, DrawMainScreenDrawsNoSetBoxButRedrawsEverythingElse) {
@@ -83,47 +34,6 @@ TEST_F(MainScreenTest, DrawMainScreenDrawsNoSetBoxButRedrawsEverythingElse) {
     ASSERT_EQ(Screen().At(col, 10), backdrop) << col;
     ASSERT_EQ(Screen().At(col, 23), backdrop) << col;
   }
-}
-
-// Reselection blanks six value lines; the games line and the first two
-// columns of the drawing line stay.
-TEST_F(MainScreenTest, ClearPanelsBlanksTheValueLines) {
-  fp.random.QueueNumbers({3, 7, 12, 25, 40, 45});
-  DrawWeek();
-  ShowDrawing();
-  Game.Weeks = 51;
-  Game.Years = 123'456;
-  Game.BucksWon = 1'234'567;
-  Game.BucksSpent = 12'345'678;
-  Game.ThreeMatches = 12'345;
-  Game.FourMatches = 1'234;
-  Game.GamesPlayed = 4321;
-  ShowWeeksYears();
-  ShowMatchCounts();
-  ShowBucksWon();
-  ShowBucksSpent();
-  ShowGamesPlayed();
-  Game.SpeedDelay = 6000;
-  ShowSpeedLabel();
-  const ScreenModel before = Screen();
-  ClearPanels();
-
-  struct Line {
-    const char* name;
-    int row, from, to;
-    std::uint8_t attr;
-  };
-  for (const Line& l : {Line{"weeks", 5, 5, 24, 0x09}, Line{"matches", 20, 23, 56, 0x09},
-                        Line{"winnings", 5, 58, 76, 0x09}, Line{"spent", 5, 31, 51, 0x09},
-                        Line{"drawing", 14, 32, 53, 0x07}, Line{"speed", 19, 7, 14, 0x09}}) {
-    SCOPED_TRACE(l.name);
-    for (int col = l.from; col <= l.to; ++col)
-      ASSERT_EQ(Screen().At(col, l.row), (Cell{' ', l.attr})) << col;
-    EXPECT_EQ(Screen().At(l.from - 1, l.row), before.At(l.from - 1, l.row));
-    EXPECT_EQ(Screen().At(l.to + 1, l.row), before.At(l.to + 1, l.row));
-  }
-  EXPECT_EQ(RowText(14).substr(29, 2), " 3");
-  for (int col = 62; col <= 77; ++col) EXPECT_EQ(Screen().At(col, 19), before.At(col, 19)) << col;
 }
 
 // Each box from its anchor: frame, caption, six slots with blue columns

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "screens/main_screen.h"
 #include "sim/game_state.h"
 #include "tests/support/fakes.h"
 

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "sim/game_state.h"
 #include "toolkit/cp437.h"
 
 namespace kelbo::testing {
@@ -108,10 +107,14 @@ void ScriptedRandom::QueueNumbers(std::initializer_list<int> numbers) {
   for (int v : numbers) script.push_back(static_cast<std::uint32_t>(v - 1));
 }
 
+std::vector<void (*)(FakePlatform&)>& StartHooks() {
+  static std::vector<void (*)(FakePlatform&)> hooks;
+  return hooks;
+}
+
 void FakePlatform::Start() {
-  Game = GameState{};
+  for (auto* hook : StartHooks()) hook(*this);
   InitToolkit(platform());
-  SetRandomSource(&random);
 }
 
 std::string GoldenGlyph(std::uint8_t ch) { return Cp437ToUtf8(ch); }

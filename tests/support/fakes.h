@@ -125,16 +125,21 @@ class ScriptedRandom : public RandomSource {
   void QueueNumbers(std::initializer_list<int> numbers);
 };
 
-// Everything a test needs; Start() puts the toolkit on it and resets the game.
+// Everything a test needs; Start() puts the toolkit on it, and the layers
+// above the toolkit that a test binary links put their fresh state in place.
 struct FakePlatform {
   FakeClock clock;
   FakeTerminal terminal{&clock};
   FakeSpeaker speaker{&clock};
   ScriptedRandom random;
   Platform platform() { return Platform{&terminal, &speaker, &clock, &random}; }
-  // InitToolkit on the fakes, a fresh GameState and the random source set.
+  // The start hooks, then InitToolkit on the fakes.
   void Start();
 };
+
+// Run by every FakePlatform::Start; the test support of a higher layer adds
+// its reset here when its tests link it.
+std::vector<void (*)(FakePlatform&)>& StartHooks();
 
 // The screen as 25 lines of code page 437 bytes turned into UTF-8 glyphs,
 // and as 25 lines of two hex digits per cell for the attributes.

@@ -1,0 +1,136 @@
+# The layers and what each may include. Included by the build, which globs
+# the folders and runs this file as a script (cmake -P) over every file in
+# them before anything compiles; an include that reaches a layer it may not
+# fails the build with the file and line.
+cmake_minimum_required(VERSION 3.20)
+
+# Folder (or file-name start) of each layer; the first match wins, so the
+# narrower entries come first.
+set(KELBO_LAYER_PATHS
+  "toolkit/backend/=backend"
+  "toolkit/=toolkit"
+  "sim/game_state.=game_state"
+  "sim/main.cpp=program"
+  "sim/=sim"
+  "screenlib/=screenlib"
+  "screens/=screens"
+  "tests/support/game/=test_game"
+  "tests/support/=test_toolkit"
+  "tests/toolkit/=test_toolkit"
+  "tests/screenlib/=test_screenlib"
+  "tests/screens/=test_screens"
+  "tests/sim/=test_sim"
+  "tests/e2e/tools/=test_tool"
+  "tests/e2e/=test_e2e"
+  "fuzz/=fuzz"
+  "bench/=bench")
+
+# What each layer may include, itself first. The program (main.cpp) picks the
+# platform; the library layers only see it through toolkit/platform.h.
+set(KELBO_MAY_toolkit toolkit)
+set(KELBO_MAY_backend backend toolkit)
+set(KELBO_MAY_game_state game_state toolkit)
+set(KELBO_MAY_screenlib screenlib toolkit)
+set(KELBO_MAY_screens screens screenlib game_state toolkit)
+set(KELBO_MAY_sim sim screens screenlib game_state toolkit)
+set(KELBO_MAY_program program sim screens screenlib game_state toolkit backend)
+set(KELBO_MAY_test_toolkit test_toolkit toolkit backend)
+set(KELBO_MAY_test_game test_game test_toolkit game_state toolkit)
+set(KELBO_MAY_test_screenlib test_screenlib test_toolkit screenlib toolkit)
+set(KELBO_MAY_test_screens test_screens test_game test_toolkit screens screenlib game_state toolkit)
+set(KELBO_MAY_test_sim
+    test_sim test_screens test_game test_toolkit sim screens screenlib game_state toolkit backend)
+set(KELBO_MAY_test_tool test_tool test_toolkit toolkit backend)
+set(KELBO_MAY_test_e2e test_e2e test_toolkit toolkit)
+set(KELBO_MAY_fuzz fuzz toolkit)
+set(KELBO_MAY_bench bench sim screens screenlib game_state toolkit backend)
+
+# System headers of the machine itself: only these layers may include them.
+set(KELBO_PLATFORM_HEADERS "^(n?curses(w)?/|n?curses\\.h|term\\.h|termcap\\.h|alsa/)")
+set(KELBO_PLATFORM_LAYERS backend test_e2e bench)
+
+# The layer of a path relative to the source folder, or "" for none.
+function(kelbo_layer_of rel out)
+  foreach(entry IN LISTS KELBO_LAYER_PATHS)
+    string(FIND "${entry}" "=" eq REVERSE)
+    string(SUBSTRING "${entry}" 0 ${eq} prefix)
+    math(EXPR from "${eq} + 1")
+    string(SUBSTRING "${entry}" ${from} -1 layer)
+    string(LENGTH "${prefix}" n)
+    string(SUBSTRING "${rel}" 0 ${n} head)
+    if(head STREQUAL prefix)
+      set(${out} ${layer} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+# Appends to `errors` one line per include in `file` that its layer may not make.
+function(kelbo_check_file src file)
+  file(RELATIVE_PATH rel "${src}" "${file}")
+  kelbo_layer_of("${rel}" layer)
+  if(layer STREQUAL "")
+    return()
+  endif()
+  get_filename_component(dir "${file}" DIRECTORY)
+  set(found "")
+  file(STRINGS "${file}" lines ENCODING UTF-8)
+  set(line_no 0)
+  foreach(line IN LISTS lines)
+    math(EXPR line_no "${line_no} + 1")
+    if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
+      continue()
+    endif()
+    set(quote "${CMAKE_MATCH_1}")
+    set(name "${CMAKE_MATCH_2}")
+    if(quote STREQUAL "<" AND name MATCHES "${KELBO_PLATFORM_HEADERS}")
+      if(NOT layer IN_LIST KELBO_PLATFORM_LAYERS)
+        list(APPEND found
+             "${rel}:${line_no}: error: includes <${name}>: only toolkit/backend talks to the machine")
+      endif()
+      continue()
+    endif()
+    # A quoted name is looked for beside the file first, then from the top.
+    set(target "")
+    if(quote STREQUAL "\"" AND EXISTS "${dir}/${name}")
+      set(target "${dir}/${name}")
+    elseif(EXISTS "${src}/${name}")
+      set(target "${src}/${name}")
+    endif()
+    if(target STREQUAL "")
+      continue()
+    endif()
+    get_filename_component(target "${target}" ABSOLUTE)
+    file(RELATIVE_PATH target_rel "${src}" "${target}")
+    if(target_rel MATCHES "^\\.\\./")
+      continue()
+    endif()
+    kelbo_layer_of("${target_rel}" target_layer)
+    if(target_layer STREQUAL "")
+      list(APPEND found "${rel}:${line_no}: error: includes \"${name}\", which belongs to no layer")
+    elseif(NOT target_layer IN_LIST KELBO_MAY_${layer})
+      string(REPLACE ";" ", " may "${KELBO_MAY_${layer}}")
+      list(APPEND found "${rel}:${line_no}: error: includes \"${name}\" from layer ${target_layer}, but ${layer} may include only ${may}")
+    endif()
+  endforeach()
+  set(errors ${errors} ${found} PARENT_SCOPE)
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE AND KELBO_CHECK_SOURCE_DIR)
+  # The file list comes through a file: there are too many for a command line.
+  file(STRINGS "${KELBO_CHECK_LIST}" files)
+  set(errors "")
+  foreach(f IN LISTS files)
+    kelbo_check_file("${KELBO_CHECK_SOURCE_DIR}" "${f}")
+  endforeach()
+  if(errors)
+    list(LENGTH errors count)
+    string(REPLACE ";" "\n" text "${errors}")
+    # Plain lines, so that editors can jump to them.
+    message(NOTICE "${text}")
+    message(FATAL_ERROR "${count} include(s) across the layers; "
+            "cmake/KelboLayers.cmake lists what each layer may include")
+  endif()
+  file(TOUCH "${KELBO_CHECK_STAMP}")
+endif()
