@@ -1,5 +1,11 @@
-// Generated once from the code page; 1..31 and 127 use their pictures.
+// Code page 437: one table of each byte's Unicode glyph (1..31 and 127 use
+// their pictures); the UTF-8 strings and the way back are built from it when
+// compiling.
 #include "toolkit/cp437.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
 
 namespace kelbo {
 
@@ -40,76 +46,66 @@ constexpr char32_t kUnicode[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-const char* const kUtf8[256] = {
-    "\x20", "\xe2\x98\xba", "\xe2\x98\xbb", "\xe2\x99\xa5",
-    "\xe2\x99\xa6", "\xe2\x99\xa3", "\xe2\x99\xa0", "\xe2\x80\xa2",
-    "\xe2\x97\x98", "\xe2\x97\x8b", "\xe2\x97\x99", "\xe2\x99\x82",
-    "\xe2\x99\x80", "\xe2\x99\xaa", "\xe2\x99\xab", "\xe2\x98\xbc",
-    "\xe2\x96\xba", "\xe2\x97\x84", "\xe2\x86\x95", "\xe2\x80\xbc",
-    "\xc2\xb6", "\xc2\xa7", "\xe2\x96\xac", "\xe2\x86\xa8",
-    "\xe2\x86\x91", "\xe2\x86\x93", "\xe2\x86\x92", "\xe2\x86\x90",
-    "\xe2\x88\x9f", "\xe2\x86\x94", "\xe2\x96\xb2", "\xe2\x96\xbc",
-    "\x20", "\x21", "\x22", "\x23",
-    "\x24", "\x25", "\x26", "\x27",
-    "\x28", "\x29", "\x2a", "\x2b",
-    "\x2c", "\x2d", "\x2e", "\x2f",
-    "\x30", "\x31", "\x32", "\x33",
-    "\x34", "\x35", "\x36", "\x37",
-    "\x38", "\x39", "\x3a", "\x3b",
-    "\x3c", "\x3d", "\x3e", "\x3f",
-    "\x40", "\x41", "\x42", "\x43",
-    "\x44", "\x45", "\x46", "\x47",
-    "\x48", "\x49", "\x4a", "\x4b",
-    "\x4c", "\x4d", "\x4e", "\x4f",
-    "\x50", "\x51", "\x52", "\x53",
-    "\x54", "\x55", "\x56", "\x57",
-    "\x58", "\x59", "\x5a", "\x5b",
-    "\x5c", "\x5d", "\x5e", "\x5f",
-    "\x60", "\x61", "\x62", "\x63",
-    "\x64", "\x65", "\x66", "\x67",
-    "\x68", "\x69", "\x6a", "\x6b",
-    "\x6c", "\x6d", "\x6e", "\x6f",
-    "\x70", "\x71", "\x72", "\x73",
-    "\x74", "\x75", "\x76", "\x77",
-    "\x78", "\x79", "\x7a", "\x7b",
-    "\x7c", "\x7d", "\x7e", "\xe2\x8c\x82",
-    "\xc3\x87", "\xc3\xbc", "\xc3\xa9", "\xc3\xa2",
-    "\xc3\xa4", "\xc3\xa0", "\xc3\xa5", "\xc3\xa7",
-    "\xc3\xaa", "\xc3\xab", "\xc3\xa8", "\xc3\xaf",
-    "\xc3\xae", "\xc3\xac", "\xc3\x84", "\xc3\x85",
-    "\xc3\x89", "\xc3\xa6", "\xc3\x86", "\xc3\xb4",
-    "\xc3\xb6", "\xc3\xb2", "\xc3\xbb", "\xc3\xb9",
-    "\xc3\xbf", "\xc3\x96", "\xc3\x9c", "\xc2\xa2",
-    "\xc2\xa3", "\xc2\xa5", "\xe2\x82\xa7", "\xc6\x92",
-    "\xc3\xa1", "\xc3\xad", "\xc3\xb3", "\xc3\xba",
-    "\xc3\xb1", "\xc3\x91", "\xc2\xaa", "\xc2\xba",
-    "\xc2\xbf", "\xe2\x8c\x90", "\xc2\xac", "\xc2\xbd",
-    "\xc2\xbc", "\xc2\xa1", "\xc2\xab", "\xc2\xbb",
-    "\xe2\x96\x91", "\xe2\x96\x92", "\xe2\x96\x93", "\xe2\x94\x82",
-    "\xe2\x94\xa4", "\xe2\x95\xa1", "\xe2\x95\xa2", "\xe2\x95\x96",
-    "\xe2\x95\x95", "\xe2\x95\xa3", "\xe2\x95\x91", "\xe2\x95\x97",
-    "\xe2\x95\x9d", "\xe2\x95\x9c", "\xe2\x95\x9b", "\xe2\x94\x90",
-    "\xe2\x94\x94", "\xe2\x94\xb4", "\xe2\x94\xac", "\xe2\x94\x9c",
-    "\xe2\x94\x80", "\xe2\x94\xbc", "\xe2\x95\x9e", "\xe2\x95\x9f",
-    "\xe2\x95\x9a", "\xe2\x95\x94", "\xe2\x95\xa9", "\xe2\x95\xa6",
-    "\xe2\x95\xa0", "\xe2\x95\x90", "\xe2\x95\xac", "\xe2\x95\xa7",
-    "\xe2\x95\xa8", "\xe2\x95\xa4", "\xe2\x95\xa5", "\xe2\x95\x99",
-    "\xe2\x95\x98", "\xe2\x95\x92", "\xe2\x95\x93", "\xe2\x95\xab",
-    "\xe2\x95\xaa", "\xe2\x94\x98", "\xe2\x94\x8c", "\xe2\x96\x88",
-    "\xe2\x96\x84", "\xe2\x96\x8c", "\xe2\x96\x90", "\xe2\x96\x80",
-    "\xce\xb1", "\xc3\x9f", "\xce\x93", "\xcf\x80",
-    "\xce\xa3", "\xcf\x83", "\xc2\xb5", "\xcf\x84",
-    "\xce\xa6", "\xce\x98", "\xce\xa9", "\xce\xb4",
-    "\xe2\x88\x9e", "\xcf\x86", "\xce\xb5", "\xe2\x88\xa9",
-    "\xe2\x89\xa1", "\xc2\xb1", "\xe2\x89\xa5", "\xe2\x89\xa4",
-    "\xe2\x8c\xa0", "\xe2\x8c\xa1", "\xc3\xb7", "\xe2\x89\x88",
-    "\xc2\xb0", "\xe2\x88\x99", "\xc2\xb7", "\xe2\x88\x9a",
-    "\xe2\x81\xbf", "\xc2\xb2", "\xe2\x96\xa0", "\xc2\xa0",
+// Every glyph lies in the Basic Multilingual Plane: at most three bytes.
+struct Utf8Glyph {
+  char bytes[4] = {};
 };
+
+constexpr Utf8Glyph EncodeUtf8(char32_t cp) {
+  Utf8Glyph g;
+  if (cp < 0x80) {
+    g.bytes[0] = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    g.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+    g.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    g.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+    g.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    g.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return g;
+}
+
+constexpr std::array<Utf8Glyph, 256> kUtf8 = [] {
+  std::array<Utf8Glyph, 256> t{};
+  for (std::size_t b = 0; b < 256; ++b) t[b] = EncodeUtf8(kUnicode[b]);
+  return t;
+}();
+
+struct Back {
+  char32_t cp;
+  std::uint8_t byte;
+};
+
+// Sorted by glyph. Byte 0 is left out: its blank reads back as 32.
+constexpr std::array<Back, 255> kBack = [] {
+  std::array<Back, 255> t{};
+  for (std::size_t b = 1; b < 256; ++b) t[b - 1] = {kUnicode[b], static_cast<std::uint8_t>(b)};
+  std::sort(t.begin(), t.end(), [](const Back& x, const Back& y) { return x.cp < y.cp; });
+  return t;
+}();
+
+static_assert(std::adjacent_find(kBack.begin(), kBack.end(), [](const Back& x, const Back& y) {
+                return x.cp == y.cp;
+              }) == kBack.end(),
+              "two bytes show the same glyph");
+static_assert(kBack.back().cp < 0x10000, "a glyph outside the Basic Multilingual Plane");
+static_assert([] {
+  for (char32_t b = 32; b < 127; ++b)
+    if (kUnicode[b] != b) return false;
+  return kUnicode[0] == U' ';
+}(), "printable ASCII must stay itself, and byte 0 a blank");
+
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t ch) { return kUnicode[ch]; }
-const char* Cp437ToUtf8(std::uint8_t ch) { return kUtf8[ch]; }
+const char* Cp437ToUtf8(std::uint8_t ch) { return kUtf8[ch].bytes; }
+int Cp437FromUnicode(char32_t cp) {
+  const auto* it = std::lower_bound(kBack.begin(), kBack.end(), cp,
+                                    [](const Back& x, char32_t c) { return x.cp < c; });
+  return it != kBack.end() && it->cp == cp ? it->byte : -1;
+}
+
 LineDrawing Cp437LineDrawing(std::uint8_t ch) {
   switch (ch) {
     case 196: case 205: return LineDrawing::kHorizontal;

@@ -10,6 +10,8 @@ namespace kelbo {
 char32_t Cp437ToUnicode(std::uint8_t ch);
 // The same as a NUL-terminated UTF-8 string.
 const char* Cp437ToUtf8(std::uint8_t ch);
+// The byte whose glyph is cp (32 for a blank), or -1 when none shows it.
+int Cp437FromUnicode(char32_t cp);
 
 // For a non-UTF-8 terminal: a line-drawing class, or a printable ASCII stand-in.
 enum class LineDrawing : std::uint8_t {

@@ -158,18 +158,16 @@ Utf8 DecodeUtf8(std::span<const std::uint8_t> b) {
 
 // The code page byte (128..255) showing cp, or 0. Lower bytes are left out on
 // purpose: a typed arrow glyph must not become Esc or Enter.
-std::uint8_t Cp437FromUnicode(char32_t cp) {
-  for (unsigned b = 128; b < 256; ++b) {
-    if (Cp437ToUnicode(static_cast<std::uint8_t>(b)) == cp) return static_cast<std::uint8_t>(b);
-  }
-  return 0;
+std::uint8_t TypedCp437(char32_t cp) {
+  const int b = Cp437FromUnicode(cp);
+  return b >= 128 ? static_cast<std::uint8_t>(b) : 0;
 }
 
 DecodeResult DecodeUtf8Char(std::span<const std::uint8_t> b, bool final) {
   const Utf8 u = DecodeUtf8(b);
   if (u.status == Utf8::kIncomplete) return final ? Ignored(b.size()) : NeedMore();
   if (u.status == Utf8::kInvalid) return Ignored(u.len);
-  const std::uint8_t c = Cp437FromUnicode(u.cp);
+  const std::uint8_t c = TypedCp437(u.cp);
   return c != 0 ? Char(u.len, c) : Ignored(u.len);
 }
 
