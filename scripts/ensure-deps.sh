@@ -1,21 +1,113 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, or says how to.
+# Checks for the tools and libraries the build needs, by looking for them
+# rather than for packages. What is missing is installed through apt-get where
+# there is one (as root or with password-less sudo); otherwise the script names
+# what is missing and the Debian packages that bring it, and fails.
+#
+# Further needs may be named on the command line:
+#   clang   clang and clang++ (the fuzzers are built with them)
+#   fuzzer  the libFuzzer runtime of the installed clang
 set -eu
-# More packages may be named on the command line (the fuzzers want clang).
-pkgs=(cmake g++ pkg-config libncurses-dev libasound2-dev libvterm-dev googletest libgtest-dev libbenchmark-dev "$@")
-missing=()
-for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+
+CXX=${CXX:-c++}
+missing=()  # what is missing, as a reader would look for it
+pkgs=()     # the Debian packages that bring it
+
+# need WHAT PACKAGES COMMAND...: WHAT is there when COMMAND succeeds.
+need() {
+  local what=$1 packages=$2
+  shift 2
+  if ! "$@" >/dev/null 2>&1; then
+    missing+=("$what")
+    read -r -a more <<<"$packages"
+    pkgs+=("${more[@]}")
+  fi
+}
+
+have() { command -v "$1"; }
+
+cmake_new_enough() {
+  local v
+  v=$(cmake --version 2>/dev/null | sed -n '1s/^cmake version \([0-9]*\)\.\([0-9]*\).*/\1 \2/p')
+  [ -n "$v" ] || return 1
+  set -- $v
+  [ "$1" -gt 3 ] || { [ "$1" -eq 3 ] && [ "$2" -ge 20 ]; }
+}
+
+# The compiler preprocesses CODE in C++20 (so the headers it includes are there).
+preprocesses() {
+  printf '%b\n' "$1" | "$CXX" -std=c++20 -E -x c++ - -o /dev/null
+}
+
+# The compiler builds CODE as C++20 (a compiler that is there but too old fails).
+compiles() {
+  printf '%b\n' "$1" | "$CXX" -std=c++20 -fsyntax-only -x c++ -
+}
+
+# The linker finds the library NAME (libNAME.so or libNAME.a).
+links() {
+  local f
+  for f in "lib$1.so" "lib$1.a"; do
+    [ "$("$CXX" -print-file-name="$f")" != "$f" ] && return 0
+  done
+  return 1
+}
+
+fuzzer_runtime() {
+  local dir
+  dir=$(clang++ --print-runtime-dir 2>/dev/null) || return 1
+  compgen -G "$dir/libclang_rt.fuzzer*.a" >/dev/null
+}
+
+need "cmake 3.20 or later" cmake cmake_new_enough
+need "a C++20 compiler ($CXX)" g++ compiles '#include <span>\n#include <compare>\nconstexpr auto kA = 1 <=> 2;\nint main() {}'
+need pkg-config pkg-config have pkg-config
+if have pkg-config >/dev/null; then
+  need "ncursesw (pkg-config)" libncurses-dev pkg-config --exists ncursesw
+  need "alsa (pkg-config)" libasound2-dev pkg-config --exists alsa
+  need "vterm (pkg-config)" libvterm-dev pkg-config --exists vterm
+fi
+if have "$CXX" >/dev/null; then
+  need "GoogleTest (gtest/gtest.h, libgtest)" "googletest libgtest-dev" \
+    eval 'preprocesses "#include <gtest/gtest.h>" && links gtest && links gtest_main'
+  need "Google Benchmark (benchmark/benchmark.h, libbenchmark)" libbenchmark-dev \
+    eval 'preprocesses "#include <benchmark/benchmark.h>" && links benchmark'
+fi
+for extra in "$@"; do
+  case $extra in
+    clang)
+      need clang clang eval 'have clang && have clang++' ;;
+    fuzzer)
+      # Debian ships each clang's runtime apart, under the clang's major version.
+      major=$(clang++ -dumpversion 2>/dev/null | cut -d. -f1)
+      need "clang's libFuzzer runtime" "libclang-rt-${major:-unknown}-dev" fuzzer_runtime ;;
+    *)
+      echo "kelbo: ensure-deps.sh: unknown need '$extra'" >&2
+      exit 2 ;;
+  esac
 done
+
 [ ${#missing[@]} -eq 0 ] && exit 0
+
+say_missing() {
+  local list
+  list=$(printf '%s, ' "${missing[@]}")
+  echo "kelbo: missing: ${list%, }" >&2
+}
+if ! have apt-get >/dev/null; then
+  say_missing
+  echo "kelbo: on Debian these come with: ${pkgs[*]}" >&2
+  exit 1
+fi
 if [ "$(id -u)" -eq 0 ]; then
   SUDO=""
-elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+elif have sudo >/dev/null && sudo -n true 2>/dev/null; then
   SUDO="sudo -n"
 else
-  echo "kelbo: missing packages; run: sudo apt-get install -y ${missing[*]}" >&2
+  say_missing
+  echo "kelbo: run: sudo apt-get install -y ${pkgs[*]}" >&2
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq >/dev/null || true
-$SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+$SUDO apt-get install -y -qq "${pkgs[@]}" >/dev/null

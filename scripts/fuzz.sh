@@ -6,7 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-60}
 
-./scripts/ensure-deps.sh clang libclang-rt-14-dev
+# clang first: which fuzzer runtime fits depends on the clang that is there.
+./scripts/ensure-deps.sh clang
+./scripts/ensure-deps.sh fuzzer
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKELBO_FUZZ=ON -DKELBO_TESTS=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target fuzz_decoder fuzz_editfield >/dev/null
