@@ -1,7 +1,7 @@
-# The layers and what each may include. Included by the build, which globs
-# the folders and runs this file as a script (cmake -P) over every file in
-# them before anything compiles; an include that reaches a layer it may not
-# fails the build with the file and line.
+# The layers and what each may include. The build globs the folders and runs
+# this file as a script (cmake -P) over every file in them before anything
+# compiles; an include that reaches a layer it may not, or a file that belongs
+# to no layer, fails the build with the file and line.
 cmake_minimum_required(VERSION 3.20)
 
 # Folder (or file-name start) of each layer; the first match wins, so the
@@ -71,6 +71,8 @@ function(kelbo_check_file src file)
   file(RELATIVE_PATH rel "${src}" "${file}")
   kelbo_layer_of("${rel}" layer)
   if(layer STREQUAL "")
+    set(errors ${errors} "${rel}:1: error: belongs to no layer (add its folder to KELBO_LAYER_PATHS)"
+        PARENT_SCOPE)
     return()
   endif()
   get_filename_component(dir "${file}" DIRECTORY)
