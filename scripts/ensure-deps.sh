@@ -27,11 +27,11 @@ need() {
 have() { command -v "$1"; }
 
 cmake_new_enough() {
-  local v
-  v=$(cmake --version 2>/dev/null | sed -n '1s/^cmake version \([0-9]*\)\.\([0-9]*\).*/\1 \2/p')
-  [ -n "$v" ] || return 1
-  set -- $v
-  [ "$1" -gt 3 ] || { [ "$1" -eq 3 ] && [ "$2" -ge 20 ]; }
+  local major minor
+  read -r major minor < <(cmake --version 2>/dev/null |
+    sed -n '1s/^cmake version \([0-9]*\)\.\([0-9]*\).*/\1 \2/p')
+  [ -n "${minor:-}" ] || return 1
+  [ "$major" -gt 3 ] || { [ "$major" -eq 3 ] && [ "$minor" -ge 20 ]; }
 }
 
 # The compiler preprocesses CODE in C++20 (so the headers it includes are there).
