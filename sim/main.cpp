@@ -1,7 +1,10 @@
 // The program on the real machine: checks that it runs in a terminal, opens
 // the system platform and hands over to RunProgram.
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,18 @@ int Fail(const std::string& what) {
   return 1;
 }
 
+// A speaker thread stuck in the sound library must not hold the exit: after
+// its grace it is left behind, and the process ends without running the
+// static destructors of what that thread may still be using.
+int End(std::unique_ptr<kelbo::SystemPlatform> system, int code) {
+  if (system && !system->Close()) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(code);
+  }
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,17 +53,20 @@ int main(int argc, char** argv) {
     return Fail("needs an interactive terminal (" + problem + ")");
   }
 
-  std::string error;
-  std::unique_ptr<kelbo::SystemPlatform> system = kelbo::OpenSystemPlatform(&error);
-  if (!system) return Fail("needs an interactive terminal (" + error + ")");
-
+  std::unique_ptr<kelbo::SystemPlatform> system;
+  int code = 0;
   try {
-    return kelbo::RunProgram(system->platform(), std::move(args));
+    std::string error;
+    system = kelbo::OpenSystemPlatform(&error);
+    if (!system) return Fail("needs an interactive terminal (" + error + ")");
+    code = kelbo::RunProgram(system->platform(), std::move(args));
   } catch (const std::exception& e) {
-    system->terminal->Shutdown();
-    return Fail(std::string("internal error: ") + e.what());
+    // The message goes out on the restored terminal, not into the full screen.
+    if (system) system->terminal->Shutdown();
+    code = Fail(std::string("internal error: ") + e.what());
   } catch (...) {
-    system->terminal->Shutdown();
-    return Fail("internal error");
+    if (system) system->terminal->Shutdown();
+    code = Fail("internal error");
   }
+  return End(std::move(system), code);
 }
