@@ -54,9 +54,6 @@ TEST(BackendSpeaker, NoDeviceStaysSilentAndSaysNothing) {
 // In a child that may start no thread: the speaker is made all the same,
 // takes its tones without a sound and closes at once.
 TEST(BackendSpeaker, AThreadThatCannotStartLeavesItSilent) {
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "ThreadSanitizer starts a thread of its own at the first pthread_create";
-#endif
   int report[2];
   ASSERT_EQ(pipe(report), 0);
   const pid_t child = fork();
