@@ -21,9 +21,32 @@ bool AsksForARun(const std::vector<std::string>& args) {
   return mode == "r" || mode == "R" || mode == "i" || mode == "I";
 }
 
-int Fail(const std::string& what) {
-  std::fprintf(stderr, "kelbo: %s\n", what.c_str());
+// Prints without allocating: it may report that memory ran out.
+int Fail(const char* what, const char* detail = "") {
+  std::fprintf(stderr, "kelbo: %s%s\n", what, detail);
   return 1;
+}
+
+// Everything up to the end of the run; *system holds the platform once open.
+int Run(int argc, char** argv, std::unique_ptr<kelbo::SystemPlatform>* system) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+
+  const std::string problem = kelbo::InteractiveTerminalProblem();
+  if (!problem.empty()) {
+    // The usage lines need no screen.
+    if (!AsksForARun(args)) {
+      std::fputs(kelbo::UsageText().c_str(), stdout);
+      return 0;
+    }
+    return Fail(("needs an interactive terminal (" + problem + ")").c_str());
+  }
+
+  std::string error;
+  // A failure inside unwinds through the terminal's destructor, which
+  // restores it before the message below.
+  *system = kelbo::OpenSystemPlatform(&error);
+  if (!*system) return Fail(("needs an interactive terminal (" + error + ")").c_str());
+  return kelbo::RunProgram((*system)->platform(), std::move(args));
 }
 
 // A speaker thread stuck in the sound library must not hold the exit: after
@@ -41,29 +64,14 @@ int End(std::unique_ptr<kelbo::SystemPlatform> system, int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-
-  const std::string problem = kelbo::InteractiveTerminalProblem();
-  if (!problem.empty()) {
-    // The usage lines need no screen.
-    if (!AsksForARun(args)) {
-      std::fputs(kelbo::UsageText().c_str(), stdout);
-      return 0;
-    }
-    return Fail("needs an interactive terminal (" + problem + ")");
-  }
-
   std::unique_ptr<kelbo::SystemPlatform> system;
   int code = 0;
   try {
-    std::string error;
-    system = kelbo::OpenSystemPlatform(&error);
-    if (!system) return Fail("needs an interactive terminal (" + error + ")");
-    code = kelbo::RunProgram(system->platform(), std::move(args));
+    code = Run(argc, argv, &system);
   } catch (const std::exception& e) {
     // The message goes out on the restored terminal, not into the full screen.
     if (system) system->terminal->Shutdown();
-    code = Fail(std::string("internal error: ") + e.what());
+    code = Fail("internal error: ", e.what());
   } catch (...) {
     if (system) system->terminal->Shutdown();
     code = Fail("internal error");
