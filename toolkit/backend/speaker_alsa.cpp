@@ -66,13 +66,15 @@ snd_pcm_t* OpenPcm(const std::string& device) {
   return pcm;
 }
 
-// False when the device has stopped taking frames or cannot be recovered.
-bool WriteFrames(snd_pcm_t* pcm, const std::int16_t* data, std::size_t n) {
+// False when the device has stopped taking frames or cannot be recovered; a
+// full device is not waited for once the speaker is closing.
+bool WriteFrames(snd_pcm_t* pcm, const std::int16_t* data, std::size_t n,
+                 const std::atomic<bool>& closing) {
   std::int64_t last_taken_us = NowUs();
   while (n > 0) {
     const snd_pcm_sframes_t r = snd_pcm_writei(pcm, data, n);
     if (r == -EAGAIN) {
-      if (NowUs() - last_taken_us > kStallUs) return false;
+      if (closing || NowUs() - last_taken_us > kStallUs) return false;
       SleepMs(5);
       continue;
     }
@@ -185,7 +187,7 @@ struct AlsaSpeaker::Impl {
   bool WriteUnlocked(std::unique_lock<std::mutex>& lock) {
     if (buffer.empty()) return true;
     lock.unlock();
-    const bool ok = WriteFrames(pcm, buffer.data(), buffer.size());
+    const bool ok = WriteFrames(pcm, buffer.data(), buffer.size(), quit);
     lock.lock();
     return ok;
   }
@@ -263,13 +265,14 @@ struct AlsaSpeaker::Impl {
     std::unique_lock lock(m);
     Loop(lock);
     const bool usable = state == Device::kOpen;
+    bool drain = usable && prepared;
     if (usable && streaming) {
       Render(NowUs());
-      WriteUnlocked(lock);
+      drain = WriteUnlocked(lock);
     }
     lock.unlock();
     if (pcm != nullptr) {
-      if (usable && prepared) {
+      if (drain) {
         snd_pcm_nonblock(pcm, 0);
         snd_pcm_drain(pcm);
       }
