@@ -246,6 +246,7 @@ struct AlsaSpeaker::Impl {
         if (quit) return;
         if (silent) return GiveUp();
         if (state == Device::kClosed && !OpenDevice(lock)) return;
+        if (quit) return;  // the open took longer than the close would wait
         if (changes.empty()) continue;
         if (!StartStream(lock)) return GiveUp();
       }
