@@ -2,6 +2,7 @@
 // server behaves), and a speaker whose thread cannot start. Neither may hold
 // the program, slow it or show on its screen.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -71,11 +73,11 @@ long MsSince(Clock::time_point start) {
 }
 
 // From the banner through the start-up tune to the first week, one more week,
-// then Esc: the program's answer times, in ms.
+// then `quit` sent: the program's answer times, in ms.
 struct Timings {
   long tune_ms = -1, exit_ms = -1;
 };
-Timings RunWithTuneThenEsc(PtySession& s) {
+Timings RunWithTuneThenQuit(PtySession& s, const std::function<void()>& quit, int code) {
   Timings t;
   if (!s.WaitForText(" KELBO ", 10s)) {
     ADD_FAILURE() << "no banner: " << s.ScreenText();
@@ -91,13 +93,17 @@ Timings RunWithTuneThenEsc(PtySession& s) {
   s.Send(keys::kEnter);
   EXPECT_TRUE(WaitPausedAt(s, 2, 5s)) << s.ScreenText();
   s.WaitQuiet(100ms, 2s);
-  const auto esc = Clock::now();
-  s.Send(keys::kEsc);
+  const auto sent = Clock::now();
+  quit();
   const ExitStatus st = s.WaitExit(10s);
-  t.exit_ms = MsSince(esc);
-  EXPECT_TRUE(st.ExitedWith(0)) << st.Describe();
+  t.exit_ms = MsSince(sent);
+  EXPECT_TRUE(st.ExitedWith(code)) << st.Describe();
   EXPECT_EQ(s.RestoreProblems(), "");
   return t;
+}
+
+Timings RunWithTuneThenEsc(PtySession& s) {
+  return RunWithTuneThenQuit(s, [&] { s.Send(keys::kEsc); }, 0);
 }
 
 // The tune keeps its time (3.3 s of notes) whatever the device does, and Esc
@@ -124,6 +130,27 @@ TEST(StuckSoundDevice, TheTuneKeepsTimeAndEscExitsWithinASecond) {
     EXPECT_LT(t.exit_ms, 1000) << "Esc took " << t.exit_ms << " ms to end the program";
     EXPECT_EQ(s.Stderr(), "");
     std::printf("[   INFO   ] %s: tune %ld ms, exit %ld ms after Esc\n", c.name, t.tune_ms, t.exit_ms);
+  }
+}
+
+// The other ways out keep their exit codes when the speaker is left behind.
+TEST(StuckSoundDevice, SignalsAndCtrlCKeepTheirExitCodes) {
+  struct Case {
+    const char* name;
+    int sig;  // 0: Ctrl-C typed
+    int code;
+  };
+  for (const Case& c : {Case{"SIGTERM", SIGTERM, 143}, Case{"Ctrl-C", 0, 255}}) {
+    SCOPED_TRACE(c.name);
+    StuckSoundDevice device(false);
+    ASSERT_TRUE(device.ok());
+    Options o = Kelbo({"r"});
+    o.env.emplace_back("ALSA_CONFIG_PATH", device.config());
+    PtySession s(o);
+    const Timings t = RunWithTuneThenQuit(
+        s, [&] { c.sig != 0 ? s.Kill(c.sig) : s.Send(keys::kCtrlC); }, c.code);
+    EXPECT_GE(t.exit_ms, 0);
+    EXPECT_LT(t.exit_ms, 1000) << c.name << " took " << t.exit_ms << " ms to end the program";
   }
 }
 
