@@ -1,7 +1,10 @@
 // The program on the real machine: checks that it runs in a terminal, opens
 // the system platform and hands over to RunProgram.
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,14 +21,14 @@ bool AsksForARun(const std::vector<std::string>& args) {
   return mode == "r" || mode == "R" || mode == "i" || mode == "I";
 }
 
-int Fail(const std::string& what) {
-  std::fprintf(stderr, "kelbo: %s\n", what.c_str());
+// Prints without allocating: it may report that memory ran out.
+int Fail(const char* what, const char* detail = "") {
+  std::fprintf(stderr, "kelbo: %s%s\n", what, detail);
   return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Everything up to the end of the run; *system holds the platform once open.
+int Run(int argc, char** argv, std::unique_ptr<kelbo::SystemPlatform>* system) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 
   const std::string problem = kelbo::InteractiveTerminalProblem();
@@ -35,20 +38,43 @@ int main(int argc, char** argv) {
       std::fputs(kelbo::UsageText().c_str(), stdout);
       return 0;
     }
-    return Fail("needs an interactive terminal (" + problem + ")");
+    return Fail(("needs an interactive terminal (" + problem + ")").c_str());
   }
 
   std::string error;
-  std::unique_ptr<kelbo::SystemPlatform> system = kelbo::OpenSystemPlatform(&error);
-  if (!system) return Fail("needs an interactive terminal (" + error + ")");
+  // A failure inside unwinds through the terminal's destructor, which
+  // restores it before the message below.
+  *system = kelbo::OpenSystemPlatform(&error);
+  if (!*system) return Fail(("needs an interactive terminal (" + error + ")").c_str());
+  return kelbo::RunProgram((*system)->platform(), std::move(args));
+}
 
-  try {
-    return kelbo::RunProgram(system->platform(), std::move(args));
-  } catch (const std::exception& e) {
-    system->terminal->Shutdown();
-    return Fail(std::string("internal error: ") + e.what());
-  } catch (...) {
-    system->terminal->Shutdown();
-    return Fail("internal error");
+// A speaker thread stuck in the sound library must not hold the exit: after
+// its grace it is left behind, and the process ends without running the
+// static destructors of what that thread may still be using.
+int End(std::unique_ptr<kelbo::SystemPlatform> system, int code) {
+  if (system && !system->Close()) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(code);
   }
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::unique_ptr<kelbo::SystemPlatform> system;
+  int code = 0;
+  try {
+    code = Run(argc, argv, &system);
+  } catch (const std::exception& e) {
+    // The message goes out on the restored terminal, not into the full screen.
+    if (system) system->terminal->Shutdown();
+    code = Fail("internal error: ", e.what());
+  } catch (...) {
+    if (system) system->terminal->Shutdown();
+    code = Fail("internal error");
+  }
+  return End(std::move(system), code);
 }

@@ -18,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/process_limits.h"
+
 extern char** environ;
 
 namespace kelbo::e2e {
@@ -415,6 +417,7 @@ PtySession::PtySession(Options options) : rows_(options.rows), cols_(options.col
   if (pid_ == 0) {
     ResetSignalsInChild();
     if (err_pipe[1] >= 0) dup2(err_pipe[1], 2);
+    if (options.single_thread && !kelbo::testing::LimitToOneThread()) _exit(126);
     if (options.job_control) RunAsJob(exec, job_pipe[1]);
     execve(exec.argv[0], exec.argv.data(), exec.envp.data());
     _exit(127);

@@ -46,6 +46,10 @@ struct Options {
   // then does Ctrl-Z stop it; the kernel drops a stop signal sent to the
   // session leader's (orphaned) group.
   bool job_control = false;
+  // Keeps the program to the one thread it starts with (LimitToOneThread in
+  // tests/support/process_limits.h). Not with job_control, which needs a
+  // second process.
+  bool single_thread = false;
 };
 
 // How the child ended.

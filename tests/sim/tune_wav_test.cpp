@@ -1,11 +1,13 @@
-// The start-up tune through the real speaker, with the default sound device
-// sent into a WAV file: five notes of the right pitch and length.
+// The real speaker, with the default sound device sent into a WAV file: the
+// start-up tune's five notes, and every sound of a run after it, each of the
+// right pitch and length.
 #include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -15,9 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "screenlib/dialogs.h"
 #include "sim/command_line.h"
 #include "toolkit/backend/speaker_alsa.h"
 #include "toolkit/backend/system.h"
+#include "toolkit/keys.h"
 #include "toolkit/screen.h"
 
 namespace kelbo {
@@ -124,51 +128,76 @@ std::vector<Note> NotesOf(const Wav& wav) {
   return notes;
 }
 
-TEST(TuneWav, FiveNotesOfTheirPitchAndLength) {
-  char dir_template[] = "/tmp/kelbo-tune-XXXXXX";
-  const char* dir = mkdtemp(dir_template);
-  ASSERT_NE(dir, nullptr);
-  const std::string wav_path = std::string(dir) + "/tune.wav";
-  const std::string conf_path = std::string(dir) + "/asound.conf";
-  {
-    std::ofstream conf(conf_path);
+// The default sound device sent into a WAV file in a directory of its own,
+// for one speaker's life.
+class WavDevice {
+ public:
+  WavDevice() {
+    char dir_template[] = "/tmp/kelbo-tune-XXXXXX";
+    if (const char* made = mkdtemp(dir_template)) dir_ = made;
+    wav_path_ = dir_ + "/tune.wav";
+    conf_path_ = dir_ + "/asound.conf";
+    std::ofstream conf(conf_path_);
     conf << "</usr/share/alsa/alsa.conf>\n"
-         << "pcm.!default { type file slave.pcm \"null\" file \"" << wav_path
+         << "pcm.!default { type file slave.pcm \"null\" file \"" << wav_path_
          << "\" format \"wav\" }\n";
+    setenv("ALSA_CONFIG_PATH", conf_path_.c_str(), 1);
   }
-  setenv("ALSA_CONFIG_PATH", conf_path.c_str(), 1);
-  bool opened = false;
+  ~WavDevice() {
+    unsetenv("ALSA_CONFIG_PATH");
+    unlink(wav_path_.c_str());
+    unlink(conf_path_.c_str());
+    rmdir(dir_.c_str());
+  }
+  WavDevice(const WavDevice&) = delete;
+  WavDevice& operator=(const WavDevice&) = delete;
+
+  bool made() const { return !dir_.empty(); }
+  const std::string& wav_path() const { return wav_path_; }
+
+ private:
+  std::string dir_, wav_path_, conf_path_;
+};
+
+// Plays `play` through the real speaker on the toolkit into a WAV file and
+// reads the notes back; false with a reason when there is nothing to read.
+// *skipped when the file plugin cannot be opened here.
+bool Record(void (*play)(), std::vector<Note>* notes, std::string* why, bool* skipped) {
+  WavDevice device;
+  *skipped = false;
+  if (!device.made()) {
+    *why = "no temporary directory";
+    return false;
+  }
   {
     AlsaSpeaker speaker;
-    opened = speaker.OpenNow();
-    if (opened) {
-      SleepingTerminal terminal;
-      SystemClock clock;
-      SystemRandom random;
-      InitToolkit(Platform{&terminal, &speaker, &clock, &random});
-      PlayTune();
+    if (!speaker.OpenNow()) {
+      *skipped = true;
+      return false;
     }
-  }  // closing the speaker finishes the file
-  unsetenv("ALSA_CONFIG_PATH");
-  if (!opened) {
-    unlink(conf_path.c_str());
-    rmdir(dir);
-    GTEST_SKIP() << "the ALSA file plugin could not be opened";
+    SleepingTerminal terminal;
+    SystemClock clock;
+    SystemRandom random;
+    InitToolkit(Platform{&terminal, &speaker, &clock, &random});
+    play();
+    InitToolkit(Platform{});
+    if (!speaker.Close(std::chrono::seconds(5))) {
+      *why = "the speaker did not finish the file";
+      return false;
+    }
   }
-
   Wav wav;
-  std::string why;
-  const bool read = ReadWav(wav_path, &wav, &why);
-  unlink(wav_path.c_str());
-  unlink(conf_path.c_str());
-  rmdir(dir);
-  ASSERT_TRUE(read) << why;
-  EXPECT_EQ(wav.rate, AlsaSpeaker::kRate);
-  EXPECT_EQ(wav.channels, 1u);
-  EXPECT_EQ(wav.bits, 16u);
+  if (!ReadWav(device.wav_path(), &wav, why)) return false;
+  if (wav.rate != AlsaSpeaker::kRate || wav.channels != 1 || wav.bits != 16) {
+    *why = "format " + std::to_string(wav.rate) + " Hz, " + std::to_string(wav.channels) +
+           " channels, " + std::to_string(wav.bits) + " bits";
+    return false;
+  }
+  *notes = NotesOf(wav);
+  return true;
+}
 
-  const std::vector<Note> want = {{349, 500}, {415, 800}, {349, 300}, {370, 500}, {415, 1200}};
-  const std::vector<Note> got = NotesOf(wav);
+void ExpectNotes(const std::vector<Note>& got, const std::vector<Note>& want) {
   std::ostringstream shown;
   for (const Note& n : got) shown << n.hz << " Hz " << n.ms << " ms; ";
   ASSERT_EQ(got.size(), want.size()) << shown.str();
@@ -176,6 +205,41 @@ TEST(TuneWav, FiveNotesOfTheirPitchAndLength) {
     EXPECT_NEAR(got[i].hz, want[i].hz, want[i].hz * 0.01) << "note " << i + 1 << ": " << shown.str();
     EXPECT_NEAR(got[i].ms, want[i].ms, want[i].ms * 0.03) << "note " << i + 1 << ": " << shown.str();
   }
+}
+
+const std::vector<Note> kTune = {{349, 500}, {415, 800}, {349, 300}, {370, 500}, {415, 1200}};
+
+TEST(TuneWav, FiveNotesOfTheirPitchAndLength) {
+  std::vector<Note> got;
+  std::string why;
+  bool skipped = false;
+  const bool recorded = Record(PlayTune, &got, &why, &skipped);
+  if (skipped) GTEST_SKIP() << "the ALSA file plugin could not be opened";
+  ASSERT_TRUE(recorded) << why;
+  ExpectNotes(got, kTune);
+}
+
+// Each pause is longer than the speaker's idle time, so that the device is
+// stopped between the sounds and has to start again for the next one.
+TEST(TuneWav, TheTuneThenABeepThenTheTuneAgainAllSound) {
+  std::vector<Note> got;
+  std::string why;
+  bool skipped = false;
+  const bool recorded = Record(
+      [] {
+        PlayTune();
+        Delay(600);
+        Beep(1, 200, 200);  // the empty set's beep
+        Delay(600);
+        PlayTune();
+      },
+      &got, &why, &skipped);
+  if (skipped) GTEST_SKIP() << "the ALSA file plugin could not be opened";
+  ASSERT_TRUE(recorded) << why;
+  std::vector<Note> want = kTune;
+  want.push_back({200, 200});
+  want.insert(want.end(), kTune.begin(), kTune.end());
+  ExpectNotes(got, want);
 }
 
 }  // namespace

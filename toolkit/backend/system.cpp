@@ -92,10 +92,17 @@ Platform SystemPlatform::platform() {
   return Platform{terminal.get(), speaker.get(), &clock, &random};
 }
 
+bool SystemPlatform::Close() {
+  if (terminal) terminal->Shutdown();
+  return speaker == nullptr || speaker->Close();
+}
+
 std::unique_ptr<SystemPlatform> OpenSystemPlatform(std::string* error) {
   auto system = std::make_unique<SystemPlatform>();
   system->terminal = CursesTerminal::Open({}, error);
   if (!system->terminal) return nullptr;
+  // A throw from here on unwinds through the terminal's destructor, which
+  // restores it before anyone reports the failure.
   system->speaker = std::make_unique<AlsaSpeaker>();
   return system;
 }

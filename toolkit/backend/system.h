@@ -55,6 +55,12 @@ struct SystemPlatform {
   SystemRandom random;
 
   Platform platform();
+
+  // Restores the terminal and gives the speaker's thread its grace to let go
+  // of the sound device. False when that thread is still inside the sound
+  // library: the process must then end through _exit, without the static
+  // destructors the thread may still be using.
+  bool Close();
 };
 
 // Puts the terminal into full-screen mode and readies the speaker; on failure
