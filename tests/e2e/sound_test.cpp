@@ -154,9 +154,25 @@ TEST(StuckSoundDevice, SignalsAndCtrlCKeepTheirExitCodes) {
   }
 }
 
+// True when a user other than the owner may reach and run path: every folder
+// on the way searchable by others, the file executable by them.
+bool OthersCanRun(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+  for (std::string dir = path; dir.find('/') != std::string::npos;) {
+    dir.erase(dir.rfind('/'));
+    if (dir.empty()) break;
+    if (stat(dir.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+  }
+  return true;
+}
+
 // No thread for the speaker (the process limit reached): the run is silent
 // and otherwise the same, and ends as usual.
 TEST(NoSpeakerThread, ASilentRunThatOtherwiseWorks) {
+  // As root the child runs as a spare user, which must be able to reach the binary.
+  if (getuid() == 0 && !OthersCanRun(KELBO_BINARY))
+    GTEST_SKIP() << KELBO_BINARY << " is not reachable by other users";
   Options o = Kelbo({"r"});
   o.single_thread = true;
   o.stderr_to_pipe = true;
