@@ -62,7 +62,8 @@ std::string RunSummary(bool jackpot, std::optional<std::uint64_t> seed) {
   std::string out = "KELBO played " + Plural(Game.Years, "year") + " and " +
                     Plural(Game.Weeks, "week") + ": " + Plural(Game.GamesPlayed, "game") + ".\n";
   out += "Spent " + Dollars(Game.BucksSpent) + ", won " + Dollars(Game.BucksWon) + ", net " +
-         Dollars(Game.BucksWon - Game.BucksSpent);
+         Dollars(static_cast<std::int64_t>(static_cast<std::uint64_t>(Game.BucksWon) -
+                                           static_cast<std::uint64_t>(Game.BucksSpent)));
   if (Game.BucksSpent > 0)
     out += ": $" +
            RatioText(static_cast<std::uint64_t>(Game.BucksWon),
