@@ -7,9 +7,12 @@
 #include "screens/entry_form.h"
 #include "screens/graph.h"
 #include "screens/main_screen.h"
+#include "screens/odds.h"
+#include "screens/odds_page.h"
 #include "sim/command_line.h"
 #include "sim/game_state.h"
 #include "sim/panels.h"
+#include "sim/run_summary.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
 
@@ -20,6 +23,9 @@ namespace {
 // One keyboard poll of the pause between weeks, as real time.
 constexpr std::int64_t kPollUs = 100;
 
+// Set on the ways out that leave the run's summary on the normal screen.
+bool g_summary_due = false;
+
 void ReselectPrompt() {
   ClearBox(1, 25, 80, 25, 0, 7);
   WriteHotKeyLine(0, 25, 0, 7, 4, "press F4 to continue  ESC - quit program");
@@ -28,6 +34,7 @@ void ReselectPrompt() {
     Game.LastKey = GetKeyCode();
     // The prompt offers Esc to quit: the same close-down as Esc in the loop.
     if (Game.LastKey == key::kEsc) {
+      g_summary_due = true;
       ClearScreen();
       SetCursorVisible(true);
       Halt(0);
@@ -76,6 +83,8 @@ void StartUp() {
     ShowPickSets();
   else
     EnterPickSets();
+  ResetExpectations();
+  NoteRunStart();
   SetCursorVisible(false);
   ShowTimeLine("Start Time ", 5);
   MainLoop();
@@ -102,6 +111,13 @@ void MainLoopPass() {
   ShowGamesPlayed();
   if (!Game.Running) ShowPausedLabel();
   if (!Game.Running && !Game.KeyDuringDelay) Game.LastKey = GetKeyCode();
+  // The odds page draws no week: paused, the run waits at this week again.
+  while (Game.LastKey == key::kF8) {
+    SaveMainScreen();
+    ShowOddsPage();
+    RestoreMainScreen();
+    Game.LastKey = Game.Running ? 0 : GetKeyCode();
+  }
 
   if (Game.LastKey == key::kF1) {
     if (!Game.Running) {
@@ -133,28 +149,40 @@ void MainLoopPass() {
     else
       EnterPickSets();
     Game.WonAtReselect = Game.BucksWon;
+    NoteSetsChanged();
+    NotePicksChanged("F3");
     ClearPanels();
     ShowPickSets();
     Game.LastKey = 0;
   }
 
   if (Game.LastKey == key::kF5 && Game.RandomMode) {
+    NotePicksChanged("F5");
+    NoteTalliesReset();
     ResetTallies();
     Game.RandomMode = false;
     Game.StatusLine = EntryStatusText;
     DrawMainScreen();
     EnterPickSets();
+    ResetExpectations();
   }
   if (Game.LastKey == key::kF5 && !Game.RandomMode) {
+    NotePicksChanged("F5");
+    NoteTalliesReset();
     ResetTallies();
     Game.RandomMode = true;
     RandomPickSets();
     Game.StatusLine = RandomStatusText;
     DrawMainScreen();
     ShowPickSets();
+    ResetExpectations();
   }
 
-  if (Game.LastKey == key::kF9) ResetTallies();
+  if (Game.LastKey == key::kF9) {
+    NoteTalliesReset();
+    ResetTallies();
+    ResetExpectations();
+  }
 
   ShowSpeedLabel();
   if (!Game.Running) ShowPausedLabel();
@@ -196,6 +224,7 @@ void PollKeysDelay(std::int16_t count) {
 
 int RunProgram(const Platform& platform, std::vector<std::string> args) {
   ProgramExit result;
+  g_summary_due = false;
   try {
     InitToolkit(platform);
     SetRandomSource(platform.random);
@@ -205,10 +234,19 @@ int RunProgram(const Platform& platform, std::vector<std::string> args) {
     ClearScreen();
     SetCursorVisible(true);
     PresentScreen(true);
+    g_summary_due = true;
   } catch (const ProgramExit& e) {
     result = e;
   }
   if (platform.terminal) platform.terminal->Shutdown();
+  // The jackpot's end is the only clean way out with a six on the tallies.
+  const bool jackpot = result.code == 0 && Game.SixMatches != 0;
+  if ((g_summary_due || jackpot) && result.code == 0 && Game.GamesPlayed > 0) {
+    const std::optional<std::uint64_t> seed =
+        platform.random ? platform.random->SeedUsed() : std::nullopt;
+    std::fputs(RunSummary(jackpot, seed).c_str(), stdout);
+    std::fflush(stdout);
+  }
   if (!result.message.empty()) {
     std::FILE* out = result.to_stderr ? stderr : stdout;
     std::fputs(result.message.c_str(), out);

@@ -13,7 +13,7 @@ namespace kelbo {
 namespace key {
 constexpr std::uint8_t kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27;
 constexpr std::uint8_t kF1 = 187, kF2 = 188, kF3 = 189, kF4 = 190, kF5 = 191, kF7 = 193,
-                       kF9 = 195, kF10 = 196;
+                       kF8 = 194, kF9 = 195, kF10 = 196;
 constexpr std::uint8_t kHome = 199, kUp = 200, kLeft = 203, kRight = 205, kEnd = 207,
                        kDown = 208, kIns = 210, kDel = 211, kAltD = 160;
 constexpr std::uint8_t kMouseUp = 128, kMouseDown = 129, kMouseLeft = 130, kMouseRight = 131,

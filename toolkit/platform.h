@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -75,6 +76,9 @@ class RandomSource {
   // The generator behind Below, for callers that draw many numbers in a row;
   // null when the source has none (a scripted one).
   virtual Xoshiro256* Generator() { return nullptr; }
+  // The seed of the current sequence, so that a run can be replayed; nothing
+  // when the source has none.
+  virtual std::optional<std::uint64_t> SeedUsed() const { return std::nullopt; }
 };
 
 struct Platform {

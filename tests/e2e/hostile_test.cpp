@@ -118,6 +118,17 @@ TEST(PoorTerminals, SameLayoutWithoutUtf8OrColours) {
                                [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; }))
           << "nothing but ASCII and line drawing goes to a non-UTF-8 terminal";
     }
+    // The odds page keeps its layout too.
+    for (PtySession* p : {&ref, &s}) {
+      p->Send(keys::kF8);
+      ASSERT_TRUE(p->WaitSettled([&] { return p->HasText("The Odds Beside The Tallies"); }, 5s))
+          << p->ScreenText();
+    }
+    EXPECT_EQ(LayoutDifferences(ref, s, c.colours), "") << s.ScreenText();
+    for (PtySession* p : {&ref, &s}) {
+      p->Send(" ");
+      ASSERT_TRUE(WaitPausedAt(*p, 1, 5s)) << p->ScreenText();
+    }
     s.Send(keys::kEnter);
     EXPECT_TRUE(WaitPausedAt(s, 2, 5s)) << s.ScreenText();
     s.Send(keys::kEsc);

@@ -78,6 +78,25 @@ TEST(BackendRandom, SeedFromTheEnvironmentReplaysARun) {
   unsetenv("KELBO_SEED");
 }
 
+// The seed a run can be replayed from: the fixed one, or the one drawn from
+// the clock, which seeds a second source to the same numbers.
+TEST(BackendRandom, KnowsItsSeedEitherWay) {
+  SystemRandom unseeded;
+  EXPECT_EQ(unseeded.SeedUsed(), std::nullopt);
+
+  setenv("KELBO_SEED", "98765", 1);
+  SystemRandom fixed;
+  fixed.SeedFromClock();
+  EXPECT_EQ(fixed.SeedUsed(), std::optional<std::uint64_t>{98765});
+
+  unsetenv("KELBO_SEED");
+  SystemRandom clocked, replay;
+  clocked.SeedFromClock();
+  ASSERT_TRUE(clocked.SeedUsed().has_value());
+  replay.Seed(*clocked.SeedUsed());
+  EXPECT_EQ(FirstDraws(replay), FirstDraws(clocked));
+}
+
 TEST(BackendRandom, SeedTextMustBeAWholeNumber) {
   struct Case {
     const char* text;

@@ -28,12 +28,17 @@ class SystemRandom : public RandomSource {
   std::uint32_t Below(std::uint32_t n) override { return gen_.Below(n); }
   // Seeds from the clock, or from KELBO_SEED when that holds a number.
   void SeedFromClock() override;
-  void Seed(std::uint64_t seed) { gen_.Seed(seed); }
+  void Seed(std::uint64_t seed) {
+    gen_.Seed(seed);
+    seed_ = seed;
+  }
+  std::optional<std::uint64_t> SeedUsed() const override { return seed_; }
   std::uint64_t Next() { return gen_.Next(); }
   Xoshiro256* Generator() override { return &gen_; }
 
  private:
   Xoshiro256 gen_;
+  std::optional<std::uint64_t> seed_;
 };
 
 // A decimal number 0 .. 2^64-1, all of the text; nothing otherwise.

@@ -1,0 +1,99 @@
+#include "sim/run_summary.h"
+
+#include "screenlib/format.h"
+#include "screens/odds_page.h"
+#include "sim/game_state.h"
+
+namespace kelbo {
+
+namespace {
+
+struct RunRecord {
+  bool started_random = true;
+  std::int64_t games_before_reset = 0;
+  std::string first_change;  // the key of the first F3 or F5, or empty
+  std::int64_t changed_at = 0;   // the run's weeks when it came
+};
+RunRecord g_run;
+
+std::string Grouped(std::int64_t n) { return GroupThousands(n).str(); }
+
+std::string Dollars(std::int64_t n) {
+  const std::string s = Grouped(n);
+  return s[0] == '-' ? "-$" + s.substr(1) : "$" + s;
+}
+
+std::string Plural(std::int64_t n, const char* one) {
+  return Grouped(n) + " " + one + (n == 1 ? "" : "s");
+}
+
+// The set whose entries all match this week's drawing, or 0.
+int WinningSet() {
+  for (int s = 1; s <= 5; ++s) {
+    int m = 0;
+    for (int k = 1; k <= 6; ++k)
+      for (int j = 1; j <= 6; ++j)
+        m += Game.DrawnNumbers[static_cast<std::size_t>(k)] ==
+                     Game.PickSets[static_cast<std::size_t>(s)].Numbers[static_cast<std::size_t>(j)]
+                 ? 1
+                 : 0;
+    if (m == 6) return s;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void NoteRunStart() { g_run = RunRecord{Game.RandomMode, 0, {}, 0}; }
+
+void NoteTalliesReset() {
+  g_run.games_before_reset = static_cast<std::int64_t>(
+      static_cast<std::uint64_t>(g_run.games_before_reset) +
+      static_cast<std::uint64_t>(Game.GamesPlayed));
+}
+
+void NotePicksChanged(std::string_view key) {
+  if (!g_run.first_change.empty()) return;
+  g_run.first_change = std::string(key);
+  g_run.changed_at = g_run.games_before_reset + Game.GamesPlayed;
+}
+
+std::string RunSummary(bool jackpot, std::optional<std::uint64_t> seed) {
+  std::string out = "KELBO played " + Plural(Game.Years, "year") + " and " +
+                    Plural(Game.Weeks, "week") + ": " + Plural(Game.GamesPlayed, "game") + ".\n";
+  out += "Spent " + Dollars(Game.BucksSpent) + ", won " + Dollars(Game.BucksWon) + ", net " +
+         Dollars(static_cast<std::int64_t>(static_cast<std::uint64_t>(Game.BucksWon) -
+                                           static_cast<std::uint64_t>(Game.BucksSpent)));
+  if (Game.BucksSpent > 0)
+    out += ": $" +
+           RatioText(static_cast<std::uint64_t>(Game.BucksWon),
+                     static_cast<std::uint64_t>(Game.BucksSpent))
+               .str() +
+           " back for every dollar";
+  out += ".\n";
+  out += "Matches: three " + Grouped(Game.ThreeMatches) + ", four " + Grouped(Game.FourMatches) +
+         ", five " + Grouped(Game.FiveMatches) + ", six " + Grouped(Game.SixMatches) + ".\n";
+  if (jackpot) {
+    if (const int s = WinningSet(); s != 0) {
+      out += "Jackpot: set " + std::to_string(s) + " won with";
+      for (int j = 1; j <= 6; ++j) {
+        std::string n = Game.PickSets[static_cast<std::size_t>(s)].Numbers[static_cast<std::size_t>(j)].str();
+        if (!n.empty() && n[0] == ' ') n.erase(0, 1);
+        out += " " + n;
+      }
+      out += ".\n";
+    }
+  }
+  if (seed) {
+    out += "Replay: KELBO_SEED=" + std::to_string(*seed) + " kelbo " +
+           (g_run.started_random ? "r" : "i");
+    if (!g_run.started_random) out += " (typing the same sets)";
+    out += "\n";
+  }
+  if (!g_run.first_change.empty())
+    out += "The picks changed (" + g_run.first_change + ") after " +
+           Plural(g_run.changed_at, "week") + ": a replay is the same run only up to there.\n";
+  return out;
+}
+
+}  // namespace kelbo

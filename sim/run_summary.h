@@ -1,0 +1,24 @@
+// The lines a run leaves on the normal screen when it ends: what was played,
+// what it cost and brought, and how to see the same run again.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelbo {
+
+// Once the sets of the first week are held: the mode the run started in.
+void NoteRunStart();
+// Before the main loop resets the tallies: the weeks so far still count for
+// the run's own week numbers.
+void NoteTalliesReset();
+// F3 or F5 gave new picks: from here a replay no longer follows the run.
+void NotePicksChanged(std::string_view key);
+
+// The summary of the run so far, one line each, for a run that ended at the
+// jackpot or not; the replay line needs the seed, if the source has one.
+std::string RunSummary(bool jackpot, std::optional<std::uint64_t> seed);
+
+}  // namespace kelbo

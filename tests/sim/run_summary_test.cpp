@@ -1,0 +1,64 @@
+#include "sim/run_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sim/game_state.h"
+#include "tests/support/fakes.h"
+
+namespace kelbo {
+namespace {
+
+class RunSummaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fp.Start(); }
+  testing::FakePlatform fp;
+};
+
+TEST_F(RunSummaryTest, TypedRunWithAResetAndAModeSwitch) {
+  Game.RandomMode = false;
+  NoteRunStart();
+  // 40 weeks, F9, 60 weeks, then F5: the run's 100th week.
+  Game.GamesPlayed = 40;
+  NoteTalliesReset();
+  Game.GamesPlayed = 60;
+  NotePicksChanged("F5");
+  NoteTalliesReset();
+  Game.GamesPlayed = 53;
+  NotePicksChanged("F3");  // only the first change counts
+  Game.Years = 1;
+  Game.Weeks = 1;
+  Game.BucksSpent = 265;
+  Game.ThreeMatches = 4;
+  Game.FourMatches = 1;
+  Game.BucksWon = 170;
+  EXPECT_EQ(RunSummary(false, 42),
+            "KELBO played 1 year and 1 week: 53 games.\n"
+            "Spent $265, won $170, net -$95: $0.6415 back for every dollar.\n"
+            "Matches: three 4, four 1, five 0, six 0.\n"
+            "Replay: KELBO_SEED=42 kelbo i (typing the same sets)\n"
+            "The picks changed (F5) after 100 weeks: a replay is the same run only up to there.\n");
+}
+
+TEST_F(RunSummaryTest, JackpotNamesTheWinningSetAndNoSeedNoReplayLine) {
+  Game.RandomMode = true;
+  NoteRunStart();
+  const int drawn[] = {3, 9, 17, 28, 40, 49};
+  for (int k = 1; k <= 6; ++k) {
+    Game.DrawnNumbers[static_cast<std::size_t>(k)] = NumberText(drawn[k - 1]);
+    Game.PickSets[4].Numbers[static_cast<std::size_t>(k)] = NumberText(drawn[k - 1]);
+    Game.PickSets[2].Numbers[static_cast<std::size_t>(k)] = NumberText(k);
+  }
+  Game.GamesPlayed = 2;
+  Game.Weeks = 2;
+  Game.BucksSpent = 10;
+  Game.SixMatches = 1;
+  const std::string s = RunSummary(true, std::nullopt);
+  EXPECT_NE(s.find("\nJackpot: set 4 won with 3 9 17 28 40 49.\n"), std::string::npos) << s;
+  EXPECT_EQ(s.find("Replay"), std::string::npos) << s;
+  EXPECT_EQ(s.find("picks changed"), std::string::npos) << s;
+}
+
+}  // namespace
+}  // namespace kelbo
