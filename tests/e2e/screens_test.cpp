@@ -303,12 +303,18 @@ TEST(Jackpot, FastestRunEndsWithTheJackpot) {
     EXPECT_EQ(PcAttr(s.Cell(col, 4)), 0x1E) << col;
     EXPECT_EQ(PcAttr(s.Cell(col, 5)), 0x1E) << col;
   }
-  // The games box still shows the weeks before the jackpot week.
-  long weeks = FigureShown(s.Glyphs(5, 5, 5)), years = FigureShown(s.Glyphs(10, 5, 11));
-  EXPECT_EQ(FigureShown(GamesShown(s)) + 1, years * 52 + weeks) << s.RowText(5) << s.RowText(19);
-  // The tune twice, then the end time; the program waits for a key.
+  // A key pressed during the tune is dropped, not taken as the key that ends.
+  s.Send(" ");
+  // The final screen agrees with itself: the jackpot week counts everywhere.
+  const long weeks = FigureShown(s.Glyphs(5, 5, 5)), years = FigureShown(s.Glyphs(10, 5, 15));
+  const long games = FigureShown(s.Glyphs(63, 19, 14)), spent = FigureShown(s.Glyphs(31, 5, 21));
+  EXPECT_GT(games, 0);
+  EXPECT_EQ(games, years * 52 + weeks) << s.RowText(5) << s.RowText(19);
+  EXPECT_EQ(games * 5, spent) << s.RowText(5) << s.RowText(19);
+  // The tune twice, then the end time; the program waits for a fresh key.
   ASSERT_TRUE(s.WaitForTextAt(57, 23, "End Time ", 20s)) << s.RowText(23);
-  EXPECT_TRUE(s.WaitExit(300ms).timed_out);
+  EXPECT_TRUE(s.WaitExit(1500ms).timed_out);
+  EXPECT_TRUE(s.TextAt(58, 4, "  *  Jack Pot  *  ")) << s.ScreenText();
   s.Send(" ");
   ExitStatus st = s.WaitExit(5s);
   EXPECT_TRUE(st.ExitedWith(0)) << st.Describe();
