@@ -35,6 +35,14 @@ bool WaitForm(PtySession& s) {
   return s.WaitSettled([&] { return s.TextAt(4, 25, kFormStatus); }, 5s);
 }
 
+// Sets that cannot win: the warning at the end of the form, gone at a key.
+bool PassNoJackpotWarning(PtySession& s) {
+  if (!s.WaitSettled([&] { return s.HasText("No Jackpot Possible"); }, 5s)) return false;
+  if (!s.HasText("No set holds six different numbers") || !s.HasText("Press A Key")) return false;
+  s.Send(" ");
+  return s.WaitFor([&] { return !s.HasText("No Jackpot Possible"); }, 5s);
+}
+
 TEST(EntryForm, TwoSetsTypedThenStepped) {
   PtySession s(Kelbo({"i", "n"}));
   ASSERT_TRUE(PassBanner(s));
@@ -66,6 +74,7 @@ TEST(EntryForm, TwoSetsTypedThenStepped) {
   s.Send(keys::kEnter);
   s.Send("49");
   s.Send(keys::kF10);
+  ASSERT_TRUE(PassNoJackpotWarning(s)) << s.ScreenText();
 
   ASSERT_TRUE(WaitPausedAt(s, 1, 5s)) << s.ScreenText();
   EXPECT_TRUE(s.TextAt(4, 25, kEntryStatus)) << s.RowText(25);
@@ -84,6 +93,47 @@ TEST(EntryForm, TwoSetsTypedThenStepped) {
   s.Send(keys::kEsc);
   EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
   EXPECT_EQ(s.RestoreProblems(), "");
+}
+
+// Set 1 comes back holding what it holds; six numbers in a set, no warning.
+TEST(EntryForm, RevisitedSetShowsItsNumbersAndSixNumbersNeedNoWarning) {
+  PtySession s(Kelbo({"i", "n"}));
+  ASSERT_TRUE(PassBanner(s));
+  ASSERT_TRUE(WaitForm(s)) << s.RowText(25);
+  for (const char* n : {"5", "5"}) {
+    s.Send(n);
+    s.Send(keys::kEnter);
+  }
+  s.Send("12");
+  s.Send(keys::kTab);
+  for (const char* n : {"1", "2", "3", "4"}) {
+    s.Send(n);
+    s.Send(keys::kTab);
+  }
+  // Back on set 1's first field, the set shown as it is: {5, 12}.
+  const std::string dots = "\u00b7\u00b7";
+  ASSERT_TRUE(s.WaitSettled(
+      [&] {
+        return s.CursorRow() == 10 && s.CursorCol() <= 10 &&
+               s.TextAt(9, 10, " 5 12 " + dots + " " + dots + " " + dots + " " + dots);
+      },
+      5s))
+      << s.ScreenText();
+  EXPECT_EQ(PcAttr(s.Cell(12, 10)), 0x70);
+  // Set 1 becomes six numbers: the run starts without a warning.
+  s.Send(keys::kDown);
+  s.Send(keys::kDown);
+  for (const char* n : {"40", "41", "42", "43"}) {
+    s.Send(n);
+    s.Send(keys::kDown);
+  }
+  s.Send(keys::kF10);
+  ASSERT_TRUE(WaitPausedAt(s, 1, 5s)) << s.ScreenText();
+  EXPECT_FALSE(s.HasText("No Jackpot Possible"));
+  EXPECT_EQ(SetsShown(s), Sets({{5, 12, 40, 41, 42, 43}, {1, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 0},
+                                {3, 0, 0, 0, 0, 0}, {4, 0, 0, 0, 0, 0}}));
+  s.Send(keys::kEsc);
+  EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
 }
 
 TEST(EntryForm, EscEndsTheProgramFromTheForm) {
@@ -119,6 +169,7 @@ TEST(ReselectAndSwitch, BothModes) {
   EXPECT_EQ(SetsShown(s), Sets(5, kEmpty));
   s.Send("12");
   s.Send(keys::kF10);
+  ASSERT_TRUE(PassNoJackpotWarning(s)) << s.ScreenText();
   ASSERT_TRUE(WaitPausedAt(s, 1, 5s)) << s.ScreenText();
   EXPECT_TRUE(s.TextAt(4, 25, kEntryStatus)) << s.RowText(25);
   EXPECT_EQ(SetsShown(s), Sets({{12, 0, 0, 0, 0, 0}, kEmpty, kEmpty, kEmpty, kEmpty}));
@@ -128,6 +179,7 @@ TEST(ReselectAndSwitch, BothModes) {
   ASSERT_TRUE(WaitForm(s)) << s.ScreenText();
   s.Send("44");
   s.Send(keys::kF10);
+  ASSERT_TRUE(PassNoJackpotWarning(s)) << s.ScreenText();
   ASSERT_TRUE(WaitPausedAt(s, 2, 5s)) << s.ScreenText();
   EXPECT_EQ(SetsShown(s), Sets({{44, 0, 0, 0, 0, 0}, kEmpty, kEmpty, kEmpty, kEmpty}));
   EXPECT_TRUE(s.TextAt(4, 25, kEntryStatus));
