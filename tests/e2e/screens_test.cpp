@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "tests/e2e/harness.h"
 
@@ -36,8 +37,8 @@ bool WaitForm(PtySession& s) {
 }
 
 // Sets that cannot win: the warning at the end of the form, gone at a key.
-bool PassNoJackpotWarning(PtySession& s) {
-  if (!s.WaitSettled([&] { return s.HasText("No Jackpot Possible"); }, 5s)) return false;
+bool PassNoJackpotWarning(PtySession& s, Ms timeout = 5s) {
+  if (!s.WaitSettled([&] { return s.HasText("No Jackpot Possible"); }, timeout)) return false;
   if (!s.HasText("No set holds six different numbers") || !s.HasText("Press A Key")) return false;
   s.Send(" ");
   return s.WaitFor([&] { return !s.HasText("No Jackpot Possible"); }, 5s);
@@ -371,6 +372,78 @@ TEST(Jackpot, FastestRunEndsWithTheJackpot) {
   ExitStatus st = s.WaitExit(5s);
   EXPECT_TRUE(st.ExitedWith(0)) << st.Describe();
   EXPECT_EQ(s.RestoreProblems(), "");
+}
+
+std::vector<std::string> Words(const std::string& s) {
+  std::vector<std::string> words;
+  std::istringstream in(s);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// Sets of five numbers win small but never the jackpot: a long run at the
+// fastest speed, then a reset. The figures agree, keep a blank between them,
+// never touch a frame, and after the reset no digit of the old ones is left.
+TEST(Figures, LongRunThenResetLeavesNoOldDigit) {
+  PtySession s(Kelbo({"i", "n"}, 2));
+  ASSERT_TRUE(PassBanner(s));
+  ASSERT_TRUE(WaitForm(s)) << s.RowText(25);
+  // Field 1 of sets 2 to 5: one set typed at a time, not more than the
+  // key queue holds.
+  const int next_col[4] = {33, 57, 5, 60}, next_row[4] = {10, 10, 14, 14};
+  for (int set = 0; set < 5; ++set) {
+    for (int k = 1; k <= 5; ++k) {
+      s.Send(std::to_string(set * 9 + k));
+      s.Send(keys::kDown);
+    }
+    s.Send(set < 4 ? keys::kTab : keys::kF10);
+    if (set < 4) {
+      ASSERT_TRUE(s.WaitFor(
+          [&] { return s.CursorCol() == next_col[set] && s.CursorRow() == next_row[set]; }, 5s))
+          << s.ScreenText();
+    }
+  }
+  ASSERT_TRUE(PassNoJackpotWarning(s)) << s.ScreenText();
+  ASSERT_TRUE(WaitPausedAt(s, 1, 5s)) << s.ScreenText();
+  for (const char* label : {" Slowest ", "   Slow  ", "   Fast  ", " Fastest "}) {
+    s.Send(keys::kF1);
+    ASSERT_TRUE(s.WaitForTextAt(at::kSpeedCol, at::kSpeedRow, label, 10s)) << s.RowText(19);
+  }
+  std::this_thread::sleep_for(4s);
+  s.Send(keys::kF2);
+  ASSERT_TRUE(s.WaitSettled([&] { return s.TextAt(at::kSpeedCol, at::kSpeedRow, " Paused "); }, 10s))
+      << s.ScreenText();
+  const auto frames_intact = [&] {
+    for (int row : {5, 19, 20})
+      for (int col : {1, 80}) EXPECT_EQ(s.Glyphs(col, row, 1), "\u2551") << col << "," << row;
+    for (int col : {3, 25, 29, 52, 56, 77}) EXPECT_EQ(s.Glyphs(col, 5, 1), "\u2551") << col;
+    for (int col : {21, 57}) EXPECT_EQ(s.Glyphs(col, 20, 1), "\u2551") << col;
+    for (int col : {62, 77}) EXPECT_EQ(s.Glyphs(col, 19, 1), "\u2502") << col;
+    EXPECT_EQ(s.Glyphs(22, 20, 1), " ");
+  };
+  const long weeks = FigureShown(s.Glyphs(5, 5, 5)), years = FigureShown(s.Glyphs(10, 5, 15));
+  const long games = FigureShown(s.Glyphs(63, 19, 14)), spent = FigureShown(s.Glyphs(31, 5, 21));
+  EXPECT_GT(games, 100'000) << s.RowText(19);
+  EXPECT_EQ(games, years * 52 + weeks) << s.RowText(5) << s.RowText(19);
+  EXPECT_EQ(games * 5, spent) << s.RowText(5);
+  const std::vector<std::string> matches = Words(s.Glyphs(22, 20, 35));
+  ASSERT_EQ(matches.size(), 4u) << s.RowText(20);
+  EXPECT_GT(FigureShown(matches[0]), 999) << s.RowText(20);
+  EXPECT_EQ(matches[3], "0");
+  frames_intact();
+
+  // F9, and the week after it: every figure short again, alone in its line.
+  s.Send(keys::kF9);
+  ASSERT_TRUE(WaitPausedAt(s, 1, 5s)) << s.ScreenText();
+  EXPECT_EQ(s.Glyphs(4, 5, 21), "     1          0    ") << s.RowText(5);
+  EXPECT_EQ(s.Glyphs(30, 5, 22), std::string(12, ' ') + "$5" + std::string(8, ' ')) << s.RowText(5);
+  EXPECT_EQ(s.Glyphs(63, 19, 14), "         1    ") << s.RowText(19);
+  const std::vector<std::string> reset = Words(s.Glyphs(22, 20, 35));
+  ASSERT_EQ(reset.size(), 4u) << s.RowText(20);
+  for (const std::string& w : reset) EXPECT_TRUE(w == "0" || w == "5") << s.RowText(20);
+  frames_intact();
+  s.Send(keys::kEsc);
+  EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
 }
 
 }  // namespace
