@@ -40,9 +40,9 @@ struct Kept {
 // digit of the wider one survives beside it.
 struct Covered {
   bool survives_clear = false;  // the games line, which ClearPanels leaves
+  std::uint8_t blank_attr = 0;  // 0: the panels' label colours, as ClearPanels blanks
   std::uint32_t drawn = 0, cleared = 0;
   int first = 0, last = -1;
-  std::uint8_t blank_attr = 0;
 };
 
 void KeepWriting(Kept& k, Covered* c, std::uint8_t x, std::uint8_t y, std::uint8_t attr,
@@ -54,14 +54,15 @@ void KeepWriting(Kept& k, Covered* c, std::uint8_t x, std::uint8_t y, std::uint8
       c->cleared = PanelClearings;
       c->last = c->first - 1;
     }
-    if (c->first <= c->last) {
+    if (c->first <= c->last && (c->first < first || c->last > last)) {
+      const std::uint8_t blank =
+          c->blank_attr ? c->blank_attr : ColorAttr(U8(PanelLabelFg), U8(PanelLabelBg));
       if (c->first < first)
-        PutTextAttrUncounted(U8(c->first), y, c->blank_attr,
+        PutTextAttrUncounted(U8(c->first), y, blank,
                              Blanks(static_cast<std::size_t>(std::min(c->last + 1, first) - c->first)));
       if (c->last > last) {
         const int from = std::max(last + 1, c->first);
-        PutTextAttrUncounted(U8(from), y, c->blank_attr,
-                             Blanks(static_cast<std::size_t>(c->last - from + 1)));
+        PutTextAttrUncounted(U8(from), y, blank, Blanks(static_cast<std::size_t>(c->last - from + 1)));
       }
     }
     c->first = first;
@@ -265,13 +266,7 @@ struct {
 Figure g_won, g_spent, g_games;
 Kept g_drawing_kept, g_won_kept, g_spent_kept, g_games_kept;
 // The games box's inside is blue on black.
-Covered g_won_covered, g_spent_covered, g_games_covered{true, 0, 0, 0, -1, 0x01};
-
-// The blanks behind a figure of a panel that ClearPanels blanks take its colours.
-Covered& PanelCovered(Covered& c) {
-  c.blank_attr = ColorAttr(U8(PanelLabelFg), U8(PanelLabelBg));
-  return c;
-}
+Covered g_won_covered, g_spent_covered, g_games_covered{true, 0x01};
 
 // The speed and paused labels share their cells: one record, and the label
 // last written there.
@@ -348,7 +343,7 @@ void ShowMatchCounts() {
     m.col = PlaceMatchRow(figures, m.line);
   }
   Keep(m.kept, changed, m.col, MatchesPanelAnchor.Row + 1, U8(PanelValueFg), U8(PanelValueBg),
-       m.line, &PanelCovered(m.covered));
+       m.line, &m.covered);
 }
 
 // The weeks, then the years straight after them: the years, which change
@@ -364,9 +359,9 @@ void ShowWeeksYears() {
     return PlaceFigure(kYearsRule, v, GroupThousands(v), false, out);
   });
   Keep(w.weeks_kept, weeks, a.Col, a.Row + 1, U8(PanelValueFg), U8(PanelValueBg), w.weeks.text,
-       &PanelCovered(w.weeks_covered));
+       &w.weeks_covered);
   Keep(w.years_kept, years, a.Col + w.years.col, a.Row + 1, U8(PanelValueFg), U8(PanelValueBg),
-       w.years.text, &PanelCovered(w.years_covered));
+       w.years.text, &w.years_covered);
 }
 
 void ShowBucksWon() {
@@ -374,7 +369,7 @@ void ShowBucksWon() {
     return PlaceFigure(kWonRule, v, GroupThousands(v), true, out);
   });
   Keep(g_won_kept, changed, WonPanelAnchor.Col + g_won.col, WonPanelAnchor.Row + 1, U8(PanelValueFg),
-       U8(PanelValueBg), g_won.text, &PanelCovered(g_won_covered));
+       U8(PanelValueBg), g_won.text, &g_won_covered);
 }
 
 void ShowBucksSpent() {
@@ -382,7 +377,7 @@ void ShowBucksSpent() {
     return PlaceFigure(kSpentRule, v, GroupThousands(v), true, out);
   });
   Keep(g_spent_kept, changed, SpentPanelAnchor.Col + g_spent.col, SpentPanelAnchor.Row + 1, 12,
-       U8(PanelValueBg), g_spent.text, &PanelCovered(g_spent_covered));
+       U8(PanelValueBg), g_spent.text, &g_spent_covered);
 }
 
 // At a fixed place, column 67 of row 19, whatever the games box's anchor.
