@@ -30,7 +30,8 @@ void ShowSetFields(std::uint8_t base, std::uint8_t row) {
   for (std::size_t k = 1; k <= 6; ++k) {
     Text cells = set.Numbers[k];
     while (cells.size() < 2) cells += static_cast<char>(FieldFillChar);
-    WriteText(static_cast<std::uint8_t>(base + 3 * k), row, FieldFg, FieldBg, cells.view().substr(0, 2));
+    WriteText(static_cast<std::uint8_t>(base + 3 * k), row, FieldFg, FieldBg,
+              cells.view().substr(0, 2));
   }
 }
 

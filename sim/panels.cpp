@@ -57,12 +57,15 @@ void KeepWriting(Kept& k, Covered* c, std::uint8_t x, std::uint8_t y, std::uint8
     if (c->first <= c->last && (c->first < first || c->last > last)) {
       const std::uint8_t blank =
           c->blank_attr ? c->blank_attr : ColorAttr(U8(PanelLabelFg), U8(PanelLabelBg));
-      if (c->first < first)
+      if (c->first < first) {
+        const int to = std::min(c->last, first - 1);
         PutTextAttrUncounted(U8(c->first), y, blank,
-                             Blanks(static_cast<std::size_t>(std::min(c->last + 1, first) - c->first)));
+                             Blanks(static_cast<std::size_t>(to - c->first + 1)));
+      }
       if (c->last > last) {
         const int from = std::max(last + 1, c->first);
-        PutTextAttrUncounted(U8(from), y, blank, Blanks(static_cast<std::size_t>(c->last - from + 1)));
+        PutTextAttrUncounted(U8(from), y, blank,
+                             Blanks(static_cast<std::size_t>(c->last - from + 1)));
       }
     }
     c->first = first;
@@ -90,9 +93,9 @@ Text Shortened(std::int64_t v, bool dollar) {
     std::uint64_t scale;
     const char* name;
   };
-  static constexpr Unit kUnits[] = {{1'000'000'000'000'000'000, "qn"}, {1'000'000'000'000'000, "qd"},
-                                    {1'000'000'000'000, "tn"},         {1'000'000'000, "bn"},
-                                    {1'000'000, "M"},                  {1'000, "k"}};
+  static constexpr Unit kUnits[] = {
+      {1'000'000'000'000'000'000, "qn"}, {1'000'000'000'000'000, "qd"}, {1'000'000'000'000, "tn"},
+      {1'000'000'000, "bn"},             {1'000'000, "M"},              {1'000, "k"}};
   const std::uint64_t u = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
   Text t = v < 0 ? "-" : "";
   if (dollar) t += "$";
@@ -244,7 +247,8 @@ int PlaceMatchRow(const Figure* const figures[4], Text& line) {
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < len[i]; ++j) {
       const int col = end[i] - len[i] + 1 + j;
-      if (col >= first && col <= last) line[static_cast<std::size_t>(col - first)] = t[i][static_cast<std::size_t>(j)];
+      if (col >= first && col <= last)
+        line[static_cast<std::size_t>(col - first)] = t[i][static_cast<std::size_t>(j)];
     }
   return first;
 }
@@ -368,8 +372,8 @@ void ShowBucksWon() {
   const bool changed = g_won.Update(Game.BucksWon, [](std::int64_t v, Text& out) {
     return PlaceFigure(kWonRule, v, GroupThousands(v), true, out);
   });
-  Keep(g_won_kept, changed, WonPanelAnchor.Col + g_won.col, WonPanelAnchor.Row + 1, U8(PanelValueFg),
-       U8(PanelValueBg), g_won.text, &g_won_covered);
+  Keep(g_won_kept, changed, WonPanelAnchor.Col + g_won.col, WonPanelAnchor.Row + 1,
+       U8(PanelValueFg), U8(PanelValueBg), g_won.text, &g_won_covered);
 }
 
 void ShowBucksSpent() {

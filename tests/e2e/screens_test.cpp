@@ -411,7 +411,8 @@ TEST(Figures, LongRunThenResetLeavesNoOldDigit) {
   }
   std::this_thread::sleep_for(4s);
   s.Send(keys::kF2);
-  ASSERT_TRUE(s.WaitSettled([&] { return s.TextAt(at::kSpeedCol, at::kSpeedRow, " Paused "); }, 10s))
+  ASSERT_TRUE(s.WaitSettled(
+      [&] { return s.TextAt(at::kSpeedCol, at::kSpeedRow, " Paused "); }, 10s))
       << s.ScreenText();
   const auto frames_intact = [&] {
     for (int row : {5, 19, 20})

@@ -134,6 +134,13 @@ TEST_F(PanelsTest, DisplaysWriteTheirTextAtTheirPlaceInTheirColours) {
       {"games shortened past 14 characters",
        [] { Game.GamesPlayed = 123'456'789'012'345; ShowGamesPlayed(); }, 67, 19,
        " 123tn", 0x0F},
+      // Shortened in turn, Three last, and still inside the frames.
+      {"match row at the counters' limits",
+       [] {
+         Game.ThreeMatches = Game.FourMatches = Game.FiveMatches = 9'000'000'000'000'000'000;
+         ShowMatchCounts();
+       },
+       32, 20, "9.00qn 9.00qn 9.00qn 0", 0x0F},
       {"slowest", [] { Game.SpeedDelay = 6000; ShowSpeedLabel(); }, 7, 19, " Slowest ", 0x70},
       {"slow", [] { Game.SpeedDelay = 4000; ShowSpeedLabel(); }, 7, 19, "   Slow  ", 0x70},
       {"fast", [] { Game.SpeedDelay = 2000; ShowSpeedLabel(); }, 7, 19, "   Fast  ", 0x70},
@@ -229,45 +236,57 @@ TEST_F(PanelsTest, FiguresAtEachBoundaryStayReadableInsideTheirPanels) {
     std::string row5, row19, row20;
   };
   const std::int64_t k2to31 = std::int64_t{1} << 31, k2to32 = std::int64_t{1} << 32;
+  // Frames: the panels' double sides with the backdrop and shadow between
+  // them on row 5, the games box's single sides on row 19.
+  const std::string kFrame = "\xBA", kGap = "\xBA\xB1\xB1\xB1\xBA", kBox = "\xB3";
   const std::vector<Boundary> cases = {
       {"9,999 to 10,000", AllAt(9'999), AllAt(10'000),
-       "\xBA" "    51     10,000    \xBA" "\xB1" "\xB1" "\xB1" "\xBA" "       $10,000        \xBA" "\xB1" "\xB1" "\xB1" "\xBA" "     $10,000        \xBA",
-       "\xB3" "    10,000    \xB3",
-       "\xBA" "          10,000 10000 10000   1   \xBA"},
+       kFrame + "    51     10,000    " + kGap +
+           "       $10,000        " + kGap + "     $10,000        " + kFrame,
+       kBox + "    10,000    " + kBox,
+       kFrame + "          10,000 10000 10000   1   " + kFrame},
       {"99,999 to 100,000", AllAt(99'999), AllAt(100'000),
-       "\xBA" "    51    100,000    \xBA" "\xB1" "\xB1" "\xB1" "\xBA" "      $100,000        \xBA" "\xB1" "\xB1" "\xB1" "\xBA" "    $100,000        \xBA",
-       "\xB3" "    100,000   \xB3",
-       "\xBA" "         100,000 100000 100000 1   \xBA"},
+       kFrame + "    51    100,000    " + kGap +
+           "      $100,000        " + kGap + "    $100,000        " + kFrame,
+       kBox + "    100,000   " + kBox,
+       kFrame + "         100,000 100000 100000 1   " + kFrame},
       {"9,999,999 to 10,000,000", AllAt(9'999'999), AllAt(10'000'000),
-       "\xBA" "    51 10,000,000    \xBA" "\xB1" "\xB1" "\xB1" "\xBA" "   $10,000,000        \xBA" "\xB1" "\xB1" "\xB1" "\xBA" " $10,000,000        \xBA",
-       "\xB3" "    10,000,000\xB3",
-       "\xBA" "     10,000,000 10000000 10000000 1\xBA"},
+       kFrame + "    51 10,000,000    " + kGap +
+           "   $10,000,000        " + kGap + " $10,000,000        " + kFrame,
+       kBox + "    10,000,000" + kBox,
+       kFrame + "     10,000,000 10000000 10000000 1" + kFrame},
       {"99,999,999 to 100,000,000", AllAt(99'999'999), AllAt(100'000'000),
-       "\xBA" "    51 100,000,000   \xBA" "\xB1" "\xB1" "\xB1" "\xBA" "  $100,000,000        \xBA" "\xB1" "\xB1" "\xB1" "\xBA" " $100,000,000       \xBA",
-       "\xB3" "   100,000,000\xB3",
-       "\xBA" "  100,000,000 100000000 100000000 1\xBA"},
+       kFrame + "    51 100,000,000   " + kGap +
+           "  $100,000,000        " + kGap + " $100,000,000       " + kFrame,
+       kBox + "   100,000,000" + kBox,
+       kFrame + "  100,000,000 100000000 100000000 1" + kFrame},
       {"2^31", AllAt(k2to31 - 1), AllAt(k2to31),
-       "\xBA" "    51 2,147,483,648 \xBA" "\xB1" "\xB1" "\xB1" "\xBA" " $2,147,483,648       \xBA" "\xB1" "\xB1" "\xB1" "\xBA" " $2,147,483,648     \xBA",
-       "\xB3" " 2,147,483,648\xB3",
-       "\xBA" "  2,147,483,648 2.14bn 2147483648 1\xBA"},
+       kFrame + "    51 2,147,483,648 " + kGap +
+           " $2,147,483,648       " + kGap + " $2,147,483,648     " + kFrame,
+       kBox + " 2,147,483,648" + kBox,
+       kFrame + "  2,147,483,648 2.14bn 2147483648 1" + kFrame},
       {"2^32", AllAt(k2to32 - 1), AllAt(k2to32),
-       "\xBA" "    51 4,294,967,296 \xBA" "\xB1" "\xB1" "\xB1" "\xBA" " $4,294,967,296       \xBA" "\xB1" "\xB1" "\xB1" "\xBA" " $4,294,967,296     \xBA",
-       "\xB3" " 4,294,967,296\xB3",
-       "\xBA" "  4,294,967,296 4.29bn 4294967296 1\xBA"},
+       kFrame + "    51 4,294,967,296 " + kGap +
+           " $4,294,967,296       " + kGap + " $4,294,967,296     " + kFrame,
+       kBox + " 4,294,967,296" + kBox,
+       kFrame + "  4,294,967,296 4.29bn 4294967296 1" + kFrame},
       {"10^11 weeks", AfterWeeks(99'999'999'999), AfterWeeks(100'000'000'000),
-       "\xBA" "     4 1,923,076,923 \xBA" "\xB1" "\xB1" "\xB1" "\xBA" " $500,000,000,000     \xBA" "\xB1" "\xB1" "\xB1" "\xBA" " $125,997,437,965   \xBA",
-       "\xB3" "     100bn    \xB3",
-       "\xBA" "  8,825,201,933 484309862 9224949 0\xBA"},
+       kFrame + "     4 1,923,076,923 " + kGap +
+           " $500,000,000,000     " + kGap + " $125,997,437,965   " + kFrame,
+       kBox + "     100bn    " + kBox,
+       kFrame + "  8,825,201,933 484309862 9224949 0" + kFrame},
       {"10^12 weeks", AfterWeeks(999'999'999'999), AfterWeeks(1'000'000'000'000),
-       "\xBA" "    40 19,230,769,230\xBA" "\xB1" "\xB1" "\xB1" "\xBA" " $5,000,000,000,000   \xBA" "\xB1" "\xB1" "\xB1" "\xBA" " $1,259,974,386,970 \xBA",
-       "\xB3" "    1.00tn    \xB3",
-       "\xBA" "  88,252,019,334 4.84bn 92249497 0 \xBA"},
+       kFrame + "    40 19,230,769,230" + kGap +
+           " $5,000,000,000,000   " + kGap + " $1,259,974,386,970 " + kFrame,
+       kBox + "    1.00tn    " + kBox,
+       kFrame + "  88,252,019,334 4.84bn 92249497 0 " + kFrame},
   };
   DrawMainScreen();
   const ScreenModel drawn = Screen();
   const auto inside = [](int col, int row) {
     switch (row) {
-      case 5: return (col >= 4 && col <= 24) || (col >= 30 && col <= 51) || (col >= 57 && col <= 76);
+      case 5:
+        return (col >= 4 && col <= 24) || (col >= 30 && col <= 51) || (col >= 57 && col <= 76);
       case 19: return col >= 63 && col <= 76;
       case 20: return col >= 22 && col <= 56;
       default: return false;
