@@ -1,5 +1,6 @@
 #include "screens/entry_form.h"
 
+#include <bitset>
 #include <cstddef>
 
 #include "screenlib/dialogs.h"
@@ -22,6 +23,25 @@ PickSet& CurrentPickSet() { return Game.PickSets[static_cast<std::size_t>(Game.C
 
 bool InRange(int v) { return v >= 1 && v <= 49; }
 
+// A set left once comes back with its fields as the set now holds them: its
+// numbers in order, the rest as empty fields.
+void ShowSetFields(std::uint8_t base, std::uint8_t row) {
+  const PickSet& set = CurrentPickSet();
+  for (std::size_t k = 1; k <= 6; ++k) {
+    Text cells = set.Numbers[k];
+    while (cells.size() < 2) cells += static_cast<char>(FieldFillChar);
+    WriteText(static_cast<std::uint8_t>(base + 3 * k), row, FieldFg, FieldBg,
+              cells.view().substr(0, 2));
+  }
+}
+
+// Only a set of six different numbers can match a whole drawing.
+bool JackpotPossible() {
+  for (std::size_t s = 1; s <= 5; ++s)
+    if (!Game.PickSets[s].Numbers[6].empty()) return true;
+  return false;
+}
+
 }  // namespace
 
 void EnterPickSets() {
@@ -34,8 +54,12 @@ void EnterPickSets() {
   for (std::uint8_t k : {key::kTab, key::kF10, key::kUp, key::kDown}) FieldExitKeys.set(k);
 
   Game.CurrentSet = 1;
+  std::bitset<6> left;
   for (;;) {
     SetBoxAnchor = SetBoxPositions[static_cast<std::size_t>(Game.CurrentSet)];
+    if (left.test(static_cast<std::size_t>(Game.CurrentSet)))
+      ShowSetFields(static_cast<std::uint8_t>(SetBoxAnchor.Col + 8),
+                    static_cast<std::uint8_t>(SetBoxAnchor.Row));
     do {
       EditPickField(static_cast<std::uint8_t>(SetBoxAnchor.Col + 8),
                     static_cast<std::uint8_t>(SetBoxAnchor.Row));
@@ -44,6 +68,7 @@ void EnterPickSets() {
     EntryField = 1;
     CollectSetNumbers();
     BuildSetText(Game.CurrentSet);
+    left.set(static_cast<std::size_t>(Game.CurrentSet));
     // A refused set stays current. Only for set 2 does F10 not end the form.
     if (CurrentPickSet().SetEmpty) {
       --Game.CurrentSet;
@@ -57,6 +82,13 @@ void EnterPickSets() {
   EntryField = 1;
   ClearBox(1, 25, 80, 25, 0, 7);
   ShowPickSets();
+  // Sets that cannot win make a run without end: the player is told, and
+  // may still watch the small wins.
+  if (!JackpotPossible()) {
+    SaveMainScreen();
+    WarningBox("No Jackpot Possible", "No set holds six different numbers", "");
+    RestoreMainScreen();
+  }
   Game.LastKey = 0;
 }
 

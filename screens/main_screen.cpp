@@ -34,6 +34,8 @@ const std::array<ScreenAnchor, 6> SetBoxPositions = {{
 // before it runs.
 std::int16_t PanelLabelFg = 9, PanelLabelBg = 0, PanelValueFg = 15, PanelValueBg = 0;
 
+std::uint32_t MainScreenDrawings = 0, PanelClearings = 0;
+
 namespace {
 
 std::uint8_t U8(int v) { return static_cast<std::uint8_t>(v); }
@@ -51,6 +53,7 @@ void DrawLabelPanel(ScreenAnchor& anchor, std::int16_t col, std::int16_t row, st
 }  // namespace
 
 void DrawMainScreen() {
+  ++MainScreenDrawings;
   ClearScreen();
   DrawPanel(1, 1, 80, 24, 15, 0, 2, 177, 15, 0);
   WriteCentered(1, 7, 0, "The Honest Weekly Draw Revealer");
@@ -108,7 +111,10 @@ void ShowPickSets() {
   WriteHotKeyLine(0, 25, 0, 7, 4, Game.StatusLine);
 }
 
+// The panel figures grow only within these columns (the games line aside,
+// which is not blanked here), so no wider figure is left beyond them.
 void ClearPanels() {
+  ++PanelClearings;
   const auto fg = U8(PanelLabelFg), bg = U8(PanelLabelBg);
   const ScreenAnchor w = WeeksPanelAnchor, m = MatchesPanelAnchor, won = WonPanelAnchor,
                      sp = SpentPanelAnchor, d = DrawingPanelAnchor, spd = SpeedPanelAnchor;

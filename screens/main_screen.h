@@ -23,6 +23,10 @@ extern const std::array<ScreenAnchor, 6> SetBoxPositions;  // 1..5
 // Set once by StartUp.
 extern std::int16_t PanelLabelFg, PanelLabelBg, PanelValueFg, PanelValueBg;
 
+// Counted up (wrapping) by DrawMainScreen and by ClearPanels: the panel
+// figures blank what a wider figure left only since the last of these.
+extern std::uint32_t MainScreenDrawings, PanelClearings;
+
 void DrawMainScreen();
 void ShowPickSets();
 void ClearPanels();

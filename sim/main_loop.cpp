@@ -47,6 +47,9 @@ void JackpotEnd() {
   ShowJackpot();
   PlayTune();
   PlayTune();
+  // Keys typed during the tune were meant for the run: the final screen
+  // stays until a key pressed after it.
+  FlushKeys();
   ShowTimeLine("End Time ", 57);
   WaitKey();
   ExitProgram("", false);
@@ -107,8 +110,10 @@ void MainLoopPass() {
   ShowBucksWon();
   ChargeWeek();
   ShowBucksSpent();
-  if (Game.SixMatches != 0) JackpotEnd();
+  // Before the jackpot, so that the final screen counts the jackpot week in
+  // every panel.
   ShowGamesPlayed();
+  if (Game.SixMatches != 0) JackpotEnd();
   if (!Game.Running) ShowPausedLabel();
   if (!Game.Running && !Game.KeyDuringDelay) Game.LastKey = GetKeyCode();
   // The odds page draws no week: paused, the run waits at this week again.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "tests/e2e/harness.h"
 
@@ -33,6 +34,14 @@ void ExpectRandomSets(const Sets& sets) {
 
 bool WaitForm(PtySession& s) {
   return s.WaitSettled([&] { return s.TextAt(4, 25, kFormStatus); }, 5s);
+}
+
+// Sets that cannot win: the warning at the end of the form, gone at a key.
+bool PassNoJackpotWarning(PtySession& s, Ms timeout = 5s) {
+  if (!s.WaitSettled([&] { return s.HasText("No Jackpot Possible"); }, timeout)) return false;
+  if (!s.HasText("No set holds six different numbers") || !s.HasText("Press A Key")) return false;
+  s.Send(" ");
+  return s.WaitFor([&] { return !s.HasText("No Jackpot Possible"); }, 5s);
 }
 
 TEST(EntryForm, TwoSetsTypedThenStepped) {
@@ -66,6 +75,7 @@ TEST(EntryForm, TwoSetsTypedThenStepped) {
   s.Send(keys::kEnter);
   s.Send("49");
   s.Send(keys::kF10);
+  ASSERT_TRUE(PassNoJackpotWarning(s)) << s.ScreenText();
 
   ASSERT_TRUE(WaitPausedAt(s, 1, 5s)) << s.ScreenText();
   EXPECT_TRUE(s.TextAt(4, 25, kEntryStatus)) << s.RowText(25);
@@ -84,6 +94,47 @@ TEST(EntryForm, TwoSetsTypedThenStepped) {
   s.Send(keys::kEsc);
   EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
   EXPECT_EQ(s.RestoreProblems(), "");
+}
+
+// Set 1 comes back holding what it holds; six numbers in a set, no warning.
+TEST(EntryForm, RevisitedSetShowsItsNumbersAndSixNumbersNeedNoWarning) {
+  PtySession s(Kelbo({"i", "n"}));
+  ASSERT_TRUE(PassBanner(s));
+  ASSERT_TRUE(WaitForm(s)) << s.RowText(25);
+  for (const char* n : {"5", "5"}) {
+    s.Send(n);
+    s.Send(keys::kEnter);
+  }
+  s.Send("12");
+  s.Send(keys::kTab);
+  for (const char* n : {"1", "2", "3", "4"}) {
+    s.Send(n);
+    s.Send(keys::kTab);
+  }
+  // Back on set 1's first field, the set shown as it is: {5, 12}.
+  const std::string dots = "\u00b7\u00b7";
+  ASSERT_TRUE(s.WaitSettled(
+      [&] {
+        return s.CursorRow() == 10 && s.CursorCol() <= 10 &&
+               s.TextAt(9, 10, " 5 12 " + dots + " " + dots + " " + dots + " " + dots);
+      },
+      5s))
+      << s.ScreenText();
+  EXPECT_EQ(PcAttr(s.Cell(12, 10)), 0x70);
+  // Set 1 becomes six numbers: the run starts without a warning.
+  s.Send(keys::kDown);
+  s.Send(keys::kDown);
+  for (const char* n : {"40", "41", "42", "43"}) {
+    s.Send(n);
+    s.Send(keys::kDown);
+  }
+  s.Send(keys::kF10);
+  ASSERT_TRUE(WaitPausedAt(s, 1, 5s)) << s.ScreenText();
+  EXPECT_FALSE(s.HasText("No Jackpot Possible"));
+  EXPECT_EQ(SetsShown(s), Sets({{5, 12, 40, 41, 42, 43}, {1, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 0},
+                                {3, 0, 0, 0, 0, 0}, {4, 0, 0, 0, 0, 0}}));
+  s.Send(keys::kEsc);
+  EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
 }
 
 TEST(EntryForm, EscEndsTheProgramFromTheForm) {
@@ -119,6 +170,7 @@ TEST(ReselectAndSwitch, BothModes) {
   EXPECT_EQ(SetsShown(s), Sets(5, kEmpty));
   s.Send("12");
   s.Send(keys::kF10);
+  ASSERT_TRUE(PassNoJackpotWarning(s)) << s.ScreenText();
   ASSERT_TRUE(WaitPausedAt(s, 1, 5s)) << s.ScreenText();
   EXPECT_TRUE(s.TextAt(4, 25, kEntryStatus)) << s.RowText(25);
   EXPECT_EQ(SetsShown(s), Sets({{12, 0, 0, 0, 0, 0}, kEmpty, kEmpty, kEmpty, kEmpty}));
@@ -128,6 +180,7 @@ TEST(ReselectAndSwitch, BothModes) {
   ASSERT_TRUE(WaitForm(s)) << s.ScreenText();
   s.Send("44");
   s.Send(keys::kF10);
+  ASSERT_TRUE(PassNoJackpotWarning(s)) << s.ScreenText();
   ASSERT_TRUE(WaitPausedAt(s, 2, 5s)) << s.ScreenText();
   EXPECT_EQ(SetsShown(s), Sets({{44, 0, 0, 0, 0, 0}, kEmpty, kEmpty, kEmpty, kEmpty}));
   EXPECT_TRUE(s.TextAt(4, 25, kEntryStatus));
@@ -303,16 +356,95 @@ TEST(Jackpot, FastestRunEndsWithTheJackpot) {
     EXPECT_EQ(PcAttr(s.Cell(col, 4)), 0x1E) << col;
     EXPECT_EQ(PcAttr(s.Cell(col, 5)), 0x1E) << col;
   }
-  // The games box still shows the weeks before the jackpot week.
-  long weeks = FigureShown(s.Glyphs(5, 5, 5)), years = FigureShown(s.Glyphs(10, 5, 11));
-  EXPECT_EQ(FigureShown(GamesShown(s)) + 1, years * 52 + weeks) << s.RowText(5) << s.RowText(19);
-  // The tune twice, then the end time; the program waits for a key.
+  // A key pressed during the tune is dropped, not taken as the key that ends.
+  s.Send(" ");
+  // The final screen agrees with itself: the jackpot week counts everywhere.
+  const long weeks = FigureShown(s.Glyphs(5, 5, 5)), years = FigureShown(s.Glyphs(10, 5, 15));
+  const long games = FigureShown(s.Glyphs(63, 19, 14)), spent = FigureShown(s.Glyphs(31, 5, 21));
+  EXPECT_GT(games, 0);
+  EXPECT_EQ(games, years * 52 + weeks) << s.RowText(5) << s.RowText(19);
+  EXPECT_EQ(games * 5, spent) << s.RowText(5) << s.RowText(19);
+  // The tune twice, then the end time; the program waits for a fresh key.
   ASSERT_TRUE(s.WaitForTextAt(57, 23, "End Time ", 20s)) << s.RowText(23);
-  EXPECT_TRUE(s.WaitExit(300ms).timed_out);
+  EXPECT_TRUE(s.WaitExit(1500ms).timed_out);
+  EXPECT_TRUE(s.TextAt(58, 4, "  *  Jack Pot  *  ")) << s.ScreenText();
   s.Send(" ");
   ExitStatus st = s.WaitExit(5s);
   EXPECT_TRUE(st.ExitedWith(0)) << st.Describe();
   EXPECT_EQ(s.RestoreProblems(), "");
+}
+
+std::vector<std::string> Words(const std::string& s) {
+  std::vector<std::string> words;
+  std::istringstream in(s);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// Sets of five numbers win small but never the jackpot: a long run at the
+// fastest speed, then a reset. The figures agree, keep a blank between them,
+// never touch a frame, and after the reset no digit of the old ones is left.
+TEST(Figures, LongRunThenResetLeavesNoOldDigit) {
+  PtySession s(Kelbo({"i", "n"}, 2));
+  ASSERT_TRUE(PassBanner(s));
+  ASSERT_TRUE(WaitForm(s)) << s.RowText(25);
+  // Field 1 of sets 2 to 5: one set typed at a time, not more than the
+  // key queue holds.
+  const int next_col[4] = {33, 57, 5, 60}, next_row[4] = {10, 10, 14, 14};
+  for (int set = 0; set < 5; ++set) {
+    for (int k = 1; k <= 5; ++k) {
+      s.Send(std::to_string(set * 9 + k));
+      s.Send(keys::kDown);
+    }
+    s.Send(set < 4 ? keys::kTab : keys::kF10);
+    if (set < 4) {
+      ASSERT_TRUE(s.WaitFor(
+          [&] { return s.CursorCol() == next_col[set] && s.CursorRow() == next_row[set]; }, 5s))
+          << s.ScreenText();
+    }
+  }
+  ASSERT_TRUE(PassNoJackpotWarning(s)) << s.ScreenText();
+  ASSERT_TRUE(WaitPausedAt(s, 1, 5s)) << s.ScreenText();
+  for (const char* label : {" Slowest ", "   Slow  ", "   Fast  ", " Fastest "}) {
+    s.Send(keys::kF1);
+    ASSERT_TRUE(s.WaitForTextAt(at::kSpeedCol, at::kSpeedRow, label, 10s)) << s.RowText(19);
+  }
+  std::this_thread::sleep_for(4s);
+  s.Send(keys::kF2);
+  ASSERT_TRUE(s.WaitSettled(
+      [&] { return s.TextAt(at::kSpeedCol, at::kSpeedRow, " Paused "); }, 10s))
+      << s.ScreenText();
+  const auto frames_intact = [&] {
+    for (int row : {5, 19, 20})
+      for (int col : {1, 80}) EXPECT_EQ(s.Glyphs(col, row, 1), "\u2551") << col << "," << row;
+    for (int col : {3, 25, 29, 52, 56, 77}) EXPECT_EQ(s.Glyphs(col, 5, 1), "\u2551") << col;
+    for (int col : {21, 57}) EXPECT_EQ(s.Glyphs(col, 20, 1), "\u2551") << col;
+    for (int col : {62, 77}) EXPECT_EQ(s.Glyphs(col, 19, 1), "\u2502") << col;
+    EXPECT_EQ(s.Glyphs(22, 20, 1), " ");
+  };
+  const long weeks = FigureShown(s.Glyphs(5, 5, 5)), years = FigureShown(s.Glyphs(10, 5, 15));
+  const long games = FigureShown(s.Glyphs(63, 19, 14)), spent = FigureShown(s.Glyphs(31, 5, 21));
+  EXPECT_GT(games, 100'000) << s.RowText(19);
+  EXPECT_EQ(games, years * 52 + weeks) << s.RowText(5) << s.RowText(19);
+  EXPECT_EQ(games * 5, spent) << s.RowText(5);
+  const std::vector<std::string> matches = Words(s.Glyphs(22, 20, 35));
+  ASSERT_EQ(matches.size(), 4u) << s.RowText(20);
+  EXPECT_GT(FigureShown(matches[0]), 999) << s.RowText(20);
+  EXPECT_EQ(matches[3], "0");
+  frames_intact();
+
+  // F9, and the week after it: every figure short again, alone in its line.
+  s.Send(keys::kF9);
+  ASSERT_TRUE(WaitPausedAt(s, 1, 5s)) << s.ScreenText();
+  EXPECT_EQ(s.Glyphs(4, 5, 21), "     1          0    ") << s.RowText(5);
+  EXPECT_EQ(s.Glyphs(30, 5, 22), std::string(12, ' ') + "$5" + std::string(8, ' ')) << s.RowText(5);
+  EXPECT_EQ(s.Glyphs(63, 19, 14), "         1    ") << s.RowText(19);
+  const std::vector<std::string> reset = Words(s.Glyphs(22, 20, 35));
+  ASSERT_EQ(reset.size(), 4u) << s.RowText(20);
+  for (const std::string& w : reset) EXPECT_TRUE(w == "0" || w == "5") << s.RowText(20);
+  frames_intact();
+  s.Send(keys::kEsc);
+  EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
 }
 
 }  // namespace

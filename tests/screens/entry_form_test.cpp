@@ -143,7 +143,10 @@ TEST_F(EntryFormTest, KeyPathsGiveTheseSets) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fresh();
-    ASSERT_EQ(Run(c.keys), kReturned);
+    // None of these sets can win: a key for the warning that says so.
+    std::vector<Key> keys = c.keys;
+    keys.push_back({" "});
+    ASSERT_EQ(Run(keys), kReturned);
     for (int s = 1; s <= 5; ++s)
       EXPECT_EQ(Set(s), c.sets[static_cast<std::size_t>(s - 1)]) << "set " << s;
     EXPECT_EQ(Beeps(), c.beeps);
@@ -153,7 +156,7 @@ TEST_F(EntryFormTest, KeyPathsGiveTheseSets) {
 
 TEST_F(EntryFormTest, LeavingASetRebuildsItsFieldsInOrder) {
   ASSERT_EQ(Run({{"30"}, {std::string(seq::kEnter)}, {"5"}, {std::string(seq::kEnter)},
-                 {"30"}, {std::string(seq::kF10)}}),
+                 {"30"}, {std::string(seq::kF10)}, {" "}}),
             kReturned);
   const PickSet& set = Game.PickSets[1];
   EXPECT_EQ(set.Numbers[1], " 5");
@@ -166,7 +169,7 @@ TEST_F(EntryFormTest, LeavingASetRebuildsItsFieldsInOrder) {
 TEST_F(EntryFormTest, AfterF10TheBoxesShowTheSetsAndTheStatusLineIsBack) {
   Game.LastKey = 77;
   ASSERT_EQ(Run({{"1"}, {std::string(seq::kDown)}, {"22"}, {std::string(seq::kTab)}, {"49"},
-                 {std::string(seq::kF10)}}),
+                 {std::string(seq::kF10)}, {" "}}),
             kReturned);
   EXPECT_EQ(Game.LastKey, 0);
   EXPECT_EQ(RowText(25), "   " + std::string(EntryStatusText) + "     ");
@@ -204,11 +207,71 @@ TEST_F(EntryFormTest, TheRefusedTextStaysInItsFieldAfterTheWarning) {
   EXPECT_EQ(Screen().At(tab + 2, 25).attr, 0x74);
 }
 
-// F10 had moved the field on; the refused set starts again at field 1.
+// F10 had moved the field on; the refused set starts again at field 1, its
+// fields shown empty as the set now is.
 TEST_F(EntryFormTest, ARefusedSetOpensAgainAtItsFirstField) {
-  EXPECT_EQ(Run({{"1"}, {std::string(seq::kTab)}, {std::string(seq::kF10)}, {"2"}}), 129);
-  EXPECT_EQ(RowText(10).substr(32, 5), "2\xFA   ");  // field 2 not opened yet
+  EXPECT_EQ(Run({{"1"}, {std::string(seq::kTab)}, {"50"}, {std::string(seq::kF10)}, {"2"}}), 129);
+  EXPECT_EQ(RowText(10).substr(32, 5), "2\xFA \xFA\xFA");
   EXPECT_EQ(Beeps(), 1);
+}
+
+// A set comes back with the numbers it holds, in order, and empty fields
+// for the rest: not with what was typed into it.
+TEST_F(EntryFormTest, ARevisitedSetShowsTheNumbersItHolds) {
+  const Key enter{std::string(seq::kEnter)}, tab{std::string(seq::kTab)};
+  EXPECT_EQ(Run({{"5"}, enter, {"5"}, enter, {"12"}, tab, {"1"}, tab, {"2"}, tab, {"3"}, tab,
+                 {"4"}, tab}),
+            129);
+  const std::string dots = "\xFA\xFA";
+  EXPECT_EQ(RowText(10).substr(8, 17), " 5 12 " + dots + " " + dots + " " + dots + " " + dots);
+  for (int col : {9, 10, 12, 13, 24, 25}) EXPECT_EQ(Screen().At(col, 10).attr, 0x70) << col;
+}
+
+// The form ends on sets that cannot win: a warning says so, and a key goes
+// on. A set of six different numbers anywhere, and no warning.
+TEST_F(EntryFormTest, SetsThatCannotWinAreNamedWhenTheFormEnds) {
+  const Key down{std::string(seq::kDown)}, f10{std::string(seq::kF10)};
+  const std::vector<Key> sevens = {{"7"}, down, {"7"}, down, {"7"}, down, {"7"}, down, {"7"},
+                                   down, {"7"}, f10};
+  // Without a key the warning still waits: the screen as it stands there.
+  ASSERT_EQ(Run(sevens), 129);
+  EXPECT_EQ(RowText(10).substr(38, 7), "WARNING");
+  EXPECT_NE(RowText(12).find("No Jackpot Possible"), std::string::npos) << RowText(12);
+  EXPECT_NE(RowText(13).find("No set holds six different numbers"), std::string::npos)
+      << RowText(13);
+  EXPECT_NE(RowText(16).find("Press A Key"), std::string::npos) << RowText(16);
+  const int warning = 40 - 34 / 2;
+  EXPECT_EQ(Screen().At(warning, 10).ch, 0xC9);  // the double frame's corner
+  EXPECT_EQ(Screen().At(warning + 3, 13).attr, 0x17);
+
+  // A key, and the form returns over the restored screen.
+  Fresh();
+  std::vector<Key> keys = sevens;
+  keys.push_back({"x"});
+  ASSERT_EQ(Run(keys), kReturned);
+  EXPECT_EQ(Set(1), " 7");
+  EXPECT_EQ(Game.LastKey, 0);
+  EXPECT_EQ(RowText(13).find("No set"), std::string::npos);
+  EXPECT_TRUE(fp().terminal.ScriptDone());
+
+  // Blank sets too.
+  Fresh();
+  ASSERT_EQ(Run({f10}), 129);
+  EXPECT_NE(RowText(12).find("No Jackpot Possible"), std::string::npos) << RowText(12);
+
+  // Six numbers in set 2: no warning, and no key wanted.
+  Fresh();
+  keys = {{"1"}, {std::string(seq::kTab)}};
+  for (const char* n : {"3", "9", "27", "44", "45", "12"}) {
+    keys.push_back({n});
+    keys.push_back(down);
+  }
+  keys.push_back(f10);
+  ASSERT_EQ(Run(keys), kReturned);
+  EXPECT_EQ(Set(2), " 3  9 12 27 44 45");
+  EXPECT_TRUE(fp().terminal.ScriptDone());
+  for (int row = 9; row <= 17; ++row)
+    EXPECT_EQ(RowText(row).find("WARNING"), std::string::npos) << row;
 }
 
 TEST_F(EntryFormTest, EscEndsTheProgramWithABlankLightGreyOnBlueScreen) {

@@ -146,22 +146,29 @@ TEST_F(MainLoopTest, FastestSpeedMakesNoPauseAndStillSeesKeys) {
   EXPECT_LT(fp.clock.now_us - start, 100'000);
 }
 
+// Keys typed during the tune are dropped: only a key after it ends the program.
 TEST_F(MainLoopTest, JackpotShowsItsLinesPlaysTheTuneTwiceAndExits) {
   // Make set 1 hold the next drawing.
   Game.PickFlags.fill(0);
   for (int n : {4, 8, 15, 16, 23, 42}) Game.PickFlags[n] = static_cast<std::uint8_t>(n);
   BuildSetText(1);
   fp.random.QueueNumbers({42, 23, 16, 15, 8, 4});
-  fp.terminal.Send(seq::kEnter);  // the key after the jackpot
+  const std::int64_t start = fp.clock.now_us;
+  fp.terminal.SendAfter(1'000'000, "x");      // during the tune
+  fp.terminal.SendAfter(2'000'000, seq::kF1);
+  fp.terminal.SendAfter(10'000'000, seq::kEnter);  // the key after it
   EXPECT_EQ(Run(), 0);
+  EXPECT_GE(fp.clock.now_us - start, 10'000'000);
   // The screen as it stood while the jackpot waited for its key.
   ASSERT_GE(fp.terminal.forced_frames.size(), 2u);
   const ScreenModel& shown = fp.terminal.forced_frames[fp.terminal.forced_frames.size() - 2];
   EXPECT_EQ(testing::RowText(shown, 4).substr(57, 18), "  *  Jack Pot  *  ");
   EXPECT_EQ(testing::RowText(shown, 5).substr(57, 18), "  * GAME OVER! *  ");
   EXPECT_EQ(testing::RowText(shown, 23).substr(56, 14), "End Time 10:30");
-  // Games Played still shows the count before the jackpot week: nothing yet.
-  EXPECT_EQ(testing::RowText(shown, 19).substr(66, 6), "      ");
+  // The jackpot week counts in every panel: one week, one game, $5.
+  EXPECT_EQ(testing::RowText(shown, 19).substr(66, 6), "     1");
+  EXPECT_EQ(testing::RowText(shown, 5).substr(4, 16), "    1          0");
+  EXPECT_EQ(testing::RowText(shown, 5).substr(30, 13), "           $5");
   auto tones = fp.speaker.Tones();
   ASSERT_EQ(tones.size(), 10u);
   EXPECT_EQ(tones[0].hz, 349u);

@@ -90,12 +90,12 @@ TEST_F(PanelsTest, DisplaysWriteTheirTextAtTheirPlaceInTheirColours) {
        "$5,000,000,000,005", 0x0C},
       {"matches all 0", [] { ShowMatchCounts(); }, 33, 20,
        Sp(4) + "0" + Sp(4) + "0" + Sp(5) + "0" + Sp(4) + "0", 0x0F},
-      {"three 12000",
+      {"three 12000 grows left",
        [] {
          Game.ThreeMatches = 12000;
          ShowMatchCounts();
        },
-       33, 20, "12,000" + Sp(4) + "0" + Sp(5) + "0" + Sp(4) + "0", 0x0F},
+       32, 20, "12,000" + Sp(4) + "0" + Sp(5) + "0" + Sp(4) + "0", 0x0F},
       {"four of four digits",
        [] {
          Game.FourMatches = 1234;
@@ -104,13 +104,6 @@ TEST_F(PanelsTest, DisplaysWriteTheirTextAtTheirPlaceInTheirColours) {
          ShowMatchCounts();
        },
        33, 20, Sp(4) + "0" + " 1234" + Sp(4) + "56" + Sp(4) + "1", 0x0F},
-      {"three past 2^32",
-       [] {
-         Game.ThreeMatches = 4'294'967'296;
-         Game.FourMatches = 12'345;  // plain decimal, however long
-         ShowMatchCounts();
-       },
-       33, 20, "4,294,967,296" "12345" + Sp(5) + "0" + Sp(4) + "0", 0x0F},
       {"six alone changing",
        [] {
          ShowMatchCounts();
@@ -126,29 +119,28 @@ TEST_F(PanelsTest, DisplaysWriteTheirTextAtTheirPlaceInTheirColours) {
          ShowWeeksYears();
        },
        5, 5, Sp(3) + "51" + Sp(6) + "1,234", 0x0F},
-      {"years past 2^31",
+      {"years of eleven characters start a blank after the weeks",
        [] {
-         Game.Years = 2'147'483'648;
+         Game.Years = 123'456'789;
          ShowWeeksYears();
        },
-       5, 5, Sp(4) + "0" + "2,147,483,648", 0x0F},
+       5, 5, Sp(4) + "0" + " " + "123,456,789", 0x0F, 5},
       {"games 0", [] { ShowGamesPlayed(); }, 67, 19, Sp(5) + "0", 0x0F},
       {"games 12,345", [] { Game.GamesPlayed = 12'345; ShowGamesPlayed(); }, 67, 19, "12,345", 0x0F},
-      {"games past 2^31", [] { Game.GamesPlayed = 3'000'000'000; ShowGamesPlayed(); }, 67, 19,
-       "3,000,000,000", 0x0F},
-      {"games up to column 80", [] { Game.GamesPlayed = 99'999'999'999; ShowGamesPlayed(); }, 67,
+      {"games up to column 76", [] { Game.GamesPlayed = 1'234'567'890; ShowGamesPlayed(); }, 64,
+       19, "1,234,567,890", 0x0F},
+      {"games then grow left", [] { Game.GamesPlayed = 99'999'999'999; ShowGamesPlayed(); }, 63,
        19, "99,999,999,999", 0x0F},
-      // Cut at the screen's edge rather than run on into row 20's frame.
-      {"games past column 80", [] { Game.GamesPlayed = 123'456'789'012'345; ShowGamesPlayed(); },
-       67, 19, "123,456,789,01", 0x0F},
-      {"row 20 keeps its frame", [] { Game.GamesPlayed = 123'456'789'012'345; ShowGamesPlayed(); },
-       1, 20, "\xBA\xB1\xB1", 0x0F},
-      {"row 21 keeps its frame",
+      {"games shortened past 14 characters",
+       [] { Game.GamesPlayed = 123'456'789'012'345; ShowGamesPlayed(); }, 67, 19,
+       " 123tn", 0x0F},
+      // Shortened in turn, Three last, and still inside the frames.
+      {"match row at the counters' limits",
        [] {
-         Game.ThreeMatches = Game.FourMatches = 9'000'000'000'000'000'000;
+         Game.ThreeMatches = Game.FourMatches = Game.FiveMatches = 9'000'000'000'000'000'000;
          ShowMatchCounts();
        },
-       1, 21, "\xBA\xB1\xB1", 0x0F},
+       32, 20, "9.00qn 9.00qn 9.00qn 0", 0x0F},
       {"slowest", [] { Game.SpeedDelay = 6000; ShowSpeedLabel(); }, 7, 19, " Slowest ", 0x70},
       {"slow", [] { Game.SpeedDelay = 4000; ShowSpeedLabel(); }, 7, 19, "   Slow  ", 0x70},
       {"fast", [] { Game.SpeedDelay = 2000; ShowSpeedLabel(); }, 7, 19, "   Fast  ", 0x70},
@@ -188,6 +180,144 @@ TEST_F(PanelsTest, DisplaysWriteTheirTextAtTheirPlaceInTheirColours) {
   }
 }
 
+// The figures of every panel set to one value, or to what a run of so many
+// weeks is expected to count.
+struct Tallies {
+  std::int64_t three, four, five, six, games, spent, won, years, weeks;
+};
+Tallies AllAt(std::int64_t v) { return {v, v, v, 1, v, v, v, v, 51}; }
+Tallies AfterWeeks(std::int64_t w) {
+  // Five sets a week: the chances of three, four and five matches.
+  const auto per = [w](std::int64_t ways) {
+    return static_cast<std::int64_t>(static_cast<long double>(w) * 5 * ways / 13'983'816);
+  };
+  const std::int64_t three = per(246'820), four = per(13'545), five = per(258);
+  return {three, four, five, 0, w, 5 * w, 5 * three + 150 * four + 1000 * five, w / 52, w % 52};
+}
+void ShowTallies(const Tallies& t) {
+  Game.ThreeMatches = t.three;
+  Game.FourMatches = t.four;
+  Game.FiveMatches = t.five;
+  Game.SixMatches = static_cast<std::int16_t>(t.six);
+  Game.GamesPlayed = t.games;
+  Game.BucksSpent = t.spent;
+  Game.BucksWon = t.won;
+  Game.Years = t.years;
+  Game.Weeks = static_cast<std::int16_t>(t.weeks);
+  ShowMatchCounts();
+  ShowWeeksYears();
+  ShowBucksWon();
+  ShowBucksSpent();
+  ShowGamesPlayed();
+}
+
+std::vector<std::string> Words(const std::string& s) {
+  std::vector<std::string> words;
+  std::string w;
+  for (char c : s + " ") {
+    if (c != ' ') {
+      w += c;
+    } else if (!w.empty()) {
+      words.push_back(w);
+      w.clear();
+    }
+  }
+  return words;
+}
+
+// At each digit and comma boundary every panel's figure is exact, stays
+// inside its panel with a blank before it, and leaves the frames alone.
+TEST_F(PanelsTest, FiguresAtEachBoundaryStayReadableInsideTheirPanels) {
+  struct Boundary {
+    const char* name;
+    Tallies before, after;
+    // The value rows inside their frames: row 5 columns 3-77, row 19
+    // columns 62-77 and row 20 columns 21-57.
+    std::string row5, row19, row20;
+  };
+  const std::int64_t k2to31 = std::int64_t{1} << 31, k2to32 = std::int64_t{1} << 32;
+  // Frames: the panels' double sides with the backdrop and shadow between
+  // them on row 5, the games box's single sides on row 19.
+  const std::string kFrame = "\xBA", kGap = "\xBA\xB1\xB1\xB1\xBA", kBox = "\xB3";
+  const std::vector<Boundary> cases = {
+      {"9,999 to 10,000", AllAt(9'999), AllAt(10'000),
+       kFrame + "    51     10,000    " + kGap +
+           "       $10,000        " + kGap + "     $10,000        " + kFrame,
+       kBox + "    10,000    " + kBox,
+       kFrame + "          10,000 10000 10000   1   " + kFrame},
+      {"99,999 to 100,000", AllAt(99'999), AllAt(100'000),
+       kFrame + "    51    100,000    " + kGap +
+           "      $100,000        " + kGap + "    $100,000        " + kFrame,
+       kBox + "    100,000   " + kBox,
+       kFrame + "         100,000 100000 100000 1   " + kFrame},
+      {"9,999,999 to 10,000,000", AllAt(9'999'999), AllAt(10'000'000),
+       kFrame + "    51 10,000,000    " + kGap +
+           "   $10,000,000        " + kGap + " $10,000,000        " + kFrame,
+       kBox + "    10,000,000" + kBox,
+       kFrame + "     10,000,000 10000000 10000000 1" + kFrame},
+      {"99,999,999 to 100,000,000", AllAt(99'999'999), AllAt(100'000'000),
+       kFrame + "    51 100,000,000   " + kGap +
+           "  $100,000,000        " + kGap + " $100,000,000       " + kFrame,
+       kBox + "   100,000,000" + kBox,
+       kFrame + "  100,000,000 100000000 100000000 1" + kFrame},
+      {"2^31", AllAt(k2to31 - 1), AllAt(k2to31),
+       kFrame + "    51 2,147,483,648 " + kGap +
+           " $2,147,483,648       " + kGap + " $2,147,483,648     " + kFrame,
+       kBox + " 2,147,483,648" + kBox,
+       kFrame + "  2,147,483,648 2.14bn 2147483648 1" + kFrame},
+      {"2^32", AllAt(k2to32 - 1), AllAt(k2to32),
+       kFrame + "    51 4,294,967,296 " + kGap +
+           " $4,294,967,296       " + kGap + " $4,294,967,296     " + kFrame,
+       kBox + " 4,294,967,296" + kBox,
+       kFrame + "  4,294,967,296 4.29bn 4294967296 1" + kFrame},
+      {"10^11 weeks", AfterWeeks(99'999'999'999), AfterWeeks(100'000'000'000),
+       kFrame + "     4 1,923,076,923 " + kGap +
+           " $500,000,000,000     " + kGap + " $125,997,437,965   " + kFrame,
+       kBox + "     100bn    " + kBox,
+       kFrame + "  8,825,201,933 484309862 9224949 0" + kFrame},
+      {"10^12 weeks", AfterWeeks(999'999'999'999), AfterWeeks(1'000'000'000'000),
+       kFrame + "    40 19,230,769,230" + kGap +
+           " $5,000,000,000,000   " + kGap + " $1,259,974,386,970 " + kFrame,
+       kBox + "    1.00tn    " + kBox,
+       kFrame + "  88,252,019,334 4.84bn 92249497 0 " + kFrame},
+  };
+  DrawMainScreen();
+  const ScreenModel drawn = Screen();
+  const auto inside = [](int col, int row) {
+    switch (row) {
+      case 5:
+        return (col >= 4 && col <= 24) || (col >= 30 && col <= 51) || (col >= 57 && col <= 76);
+      case 19: return col >= 63 && col <= 76;
+      case 20: return col >= 22 && col <= 56;
+      default: return false;
+    }
+  };
+  for (const Boundary& b : cases) {
+    SCOPED_TRACE(b.name);
+    Game = GameState{};
+    DrawMainScreen();
+    for (const Tallies& t : {b.before, b.after}) {
+      ShowTallies(t);
+      // Nothing outside the value rows' insides changes: frames, shadows,
+      // labels and the neighbouring boxes stay as drawn.
+      for (int row = 2; row <= 22; ++row)
+        for (int col = 1; col <= 80; ++col)
+          if (!inside(col, row) && row != 14 && !(row == 19 && col >= 7 && col <= 15)) {
+            ASSERT_EQ(Screen().At(col, row), drawn.At(col, row)) << "col " << col << " row " << row;
+          }
+      // A blank margin inside each frame, and a blank between two figures.
+      EXPECT_EQ(Cells(22, 20, 1), " ");
+      EXPECT_EQ(Words(Cells(22, 20, 35)).size(), 4u) << RowText(20);
+      EXPECT_EQ(Words(Cells(4, 5, 21)).size(), 2u) << RowText(5);
+      EXPECT_EQ(Cells(4, 5, 1) + Cells(30, 5, 1) + Cells(57, 5, 1), "   ");
+      EXPECT_EQ(Words(Cells(63, 19, 14)).size(), 1u) << RowText(19);
+    }
+    EXPECT_EQ(Cells(3, 5, 75), b.row5);
+    EXPECT_EQ(Cells(62, 19, 16), b.row19);
+    EXPECT_EQ(Cells(21, 20, 37), b.row20);
+  }
+}
+
 TEST_F(PanelsTest, DrawingShowsItsTwentyTwoCharactersFromColumnThirty) {
   fp.random.QueueNumbers({40, 3, 49, 12, 7, 25});
   DrawWeek();
@@ -196,23 +326,71 @@ TEST_F(PanelsTest, DrawingShowsItsTwentyTwoCharactersFromColumnThirty) {
   EXPECT_EQ(OtherAttr(30, 14, 22, 0x0F), 0);
 }
 
-// Figures shrink without blanking: the cells past a shorter text keep their
-// old characters.
-TEST_F(PanelsTest, ShorterFiguresLeaveTheOldColumnsBeyondThem) {
-  Game.BucksSpent = 1'234'567'890;
-  Game.GamesPlayed = 1'234'567;
-  Game.Years = 123'456'789'012;
-  ShowBucksSpent();
-  ShowGamesPlayed();
-  ShowWeeksYears();
-  EXPECT_EQ(Cells(31, 5, 14), "$1,234,567,890");
+// A narrower figure after a wider one, and a reset after wide figures, leave
+// no character of the old ones: the columns they covered are blank again.
+TEST_F(PanelsTest, ShorterFiguresLeaveNoOldCharacter) {
+  const auto show = [] {
+    ShowMatchCounts();
+    ShowWeeksYears();
+    ShowBucksWon();
+    ShowBucksSpent();
+    ShowGamesPlayed();
+  };
+  show();
+  const ScreenModel early = Screen();
+  struct Step {
+    const char* name;
+    std::function<void()> set;
+  };
+  const std::vector<Step> steps = {
+      {"wide", [] {
+         Game.ThreeMatches = 4'294'967'296;
+         Game.FourMatches = 123'456'789;
+         Game.FiveMatches = 12'345'678;
+         Game.GamesPlayed = 99'999'999'999;
+         Game.BucksSpent = 199'493'050;
+         Game.BucksWon = 123'456'789'012;
+         Game.Years = 12'345'678'901;
+       }},
+      {"narrower", [] {
+         Game.ThreeMatches = 8'546;
+         Game.FourMatches = 1'275;
+         Game.FiveMatches = 12;
+         Game.GamesPlayed = 8'546'275;
+         Game.BucksSpent = 99'493'050;
+         Game.BucksWon = 1'234;
+         Game.Years = 1'234;
+       }},
+  };
+  for (const Step& step : steps) {
+    step.set();
+    show();
+  }
+  EXPECT_EQ(Cells(22, 20, 35), Sp(11) + "8,546 1275    12    0   ");
+  EXPECT_EQ(Cells(63, 19, 14), Sp(4) + "8,546,275" + Sp(1));
+  EXPECT_EQ(Cells(30, 5, 22), Sp(2) + " $99,493,050" + Sp(8));
+  EXPECT_EQ(Cells(57, 5, 20), Sp(6) + "$1,234" + Sp(8));
+  EXPECT_EQ(Cells(4, 5, 21), Sp(5) + "0" + Sp(6) + "1,234" + Sp(4));
+  // A reset brings back the very cells of the first week, colours included.
   ResetTallies();
+  Game.GamesPlayed = 1;
+  show();
+  Game.GamesPlayed = 0;
+  show();
+  for (int row : {5, 19, 20})
+    for (int col = 1; col <= 80; ++col)
+      ASSERT_EQ(Screen().At(col, row).ch, early.At(col, row).ch) << "col " << col << " row " << row;
+  // The blanks behind the figures take the panels' inside colours.
+  EXPECT_EQ(Screen().At(63, 19).attr, ColorAttr(1, 0));
+  EXPECT_EQ(Screen().At(22, 5).attr, ColorAttr(9, 0));
+  // A cleared panel is blank already: the next figures blank nothing more.
+  Game.BucksSpent = 5'000'000'000'000;
   ShowBucksSpent();
-  ShowGamesPlayed();
-  ShowWeeksYears();
-  EXPECT_EQ(Cells(31, 5, 14), Sp(11) + "$0" + "0");
-  EXPECT_EQ(Cells(67, 19, 9), Sp(5) + "0" + "567");
-  EXPECT_EQ(Cells(5, 5, 20), Sp(4) + "0" + Sp(10) + "0" + ",012");
+  ClearPanels();
+  Game.BucksSpent = 5;
+  WriteText(45, 5, 4, 2, "x");
+  ShowBucksSpent();
+  EXPECT_EQ(Cells(45, 5, 1), "x");
 }
 
 // A figure whose value did not change is written again all the same: a
@@ -288,10 +466,29 @@ std::string Expected(std::int64_t v, std::size_t width, bool dollar) {
   return out.size() < width ? Sp(width - out.size()) + out : out;
 }
 
+// The cells inside a value line, with a figure right-aligned in its field
+// while it fits, then from a fixed column growing as the panel allows.
+std::string Games(std::int64_t v) {  // columns 63-76
+  const std::string t = Expected(v, 0, false);
+  if (t.size() <= 6) return Sp(4) + Expected(v, 6, false) + Sp(4);
+  if (t.size() <= 10) return Sp(4) + t + Sp(10 - t.size());
+  return Sp(14 - t.size()) + t;
+}
+std::string Spent(std::int64_t v) {  // columns 31-51
+  const std::string t = Expected(v, 13, true);
+  return t + Sp(21 - t.size());
+}
+std::string WeeksYears(std::int64_t weeks, std::int64_t years) {  // columns 5-24
+  const std::string y = Expected(years, 0, false);
+  return Expected(weeks, 5, false) +
+         (y.size() <= 10 ? Expected(years, 11, false) + Sp(4) : " " + y + Sp(14 - y.size()));
+}
+
 // Week after week as the main loop counts, across carries past a comma, into
 // a new digit or group (past 2^31 too), and back to short figures after a reset.
 TEST_F(PanelsTest, FiguresCountedUpWeekByWeekReadAsFreshlyFormatted) {
   for (const std::int64_t start : {std::int64_t{0}, std::int64_t{990}, std::int64_t{1'990},
+                                   std::int64_t{999'990}, std::int64_t{99'999'990},
                                    std::int64_t{9'990}, std::int64_t{12'399'990},
                                    std::int64_t{99'990}, std::int64_t{999'990},
                                    std::int64_t{2'147'483'590}, std::int64_t{9'999'999'990},
@@ -307,12 +504,9 @@ TEST_F(PanelsTest, FiguresCountedUpWeekByWeekReadAsFreshlyFormatted) {
       ShowWeeksYears();
       ShowBucksSpent();
       ShowGamesPlayed();
-      const std::string games = Expected(Game.GamesPlayed, 6, false),
-                        spent = Expected(Game.BucksSpent, 13, true),
-                        weeks = Expected(Game.Weeks, 5, false) + Expected(Game.Years, 11, false);
-      ASSERT_EQ(Cells(67, 19, games.size()), games) << week;
-      ASSERT_EQ(Cells(31, 5, spent.size()), spent) << week;
-      ASSERT_EQ(Cells(5, 5, weeks.size()), weeks) << week;
+      ASSERT_EQ(Cells(63, 19, 14), Games(Game.GamesPlayed)) << week;
+      ASSERT_EQ(Cells(31, 5, 21), Spent(Game.BucksSpent)) << week;
+      ASSERT_EQ(Cells(5, 5, 20), WeeksYears(Game.Weeks, Game.Years)) << week;
     }
   }
   Game.GamesPlayed = 99;
