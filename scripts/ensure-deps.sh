@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, or says how to.
 set -eu
 # More packages may be named on the command line (the fuzzers want clang).
-pkgs=(cmake g++ pkg-config libncurses-dev libasound2-dev libvterm-dev googletest libgtest-dev libbenchmark-dev "$@")
+pkgs=(cmake g++ pkg-config libncurses-dev ncurses-term libasound2-dev libvterm-dev googletest libgtest-dev libbenchmark-dev "$@")
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
