@@ -1,5 +1,4 @@
-// The decoding rules around the key tables: the lone Esc, the Alt prefix,
-// mouse reports, control bytes and typed UTF-8.
+// The decoding rules around the key tables: Esc, Alt, mouse, control bytes, UTF-8.
 #include "toolkit/key_decoder.h"
 
 #include <algorithm>

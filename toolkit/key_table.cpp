@@ -1,5 +1,4 @@
-// The key sequences of each terminal family, and the trie built from them and
-// from the running terminal's terminfo key strings.
+// The key sequences of each terminal family, built once into a trie.
 #include "toolkit/key_table.h"
 
 #include <algorithm>
@@ -311,7 +310,9 @@ std::optional<std::uint8_t> ScanOf(KeyDef k) {
   return std::nullopt;
 }
 
-Match FindKey(std::span<const std::uint8_t> bytes, bool final) { return Current().Find(bytes, final); }
+Match FindKey(std::span<const std::uint8_t> bytes, bool final) {
+  return Current().Find(bytes, final);
+}
 
 const std::vector<std::string>& TableConflicts() { return BuiltIn().conflicts; }
 
@@ -334,7 +335,9 @@ void UseTerminalKeys(TerminfoLookup lookup) {
     for (const auto& [stem, key] : kModifiedCaps) {
       std::string name(stem);
       take(name.c_str(), Key(key, mod::kShift));
-      for (char digit = '3'; digit <= '8'; ++digit) take((name + digit).c_str(), Key(key, static_cast<std::uint8_t>(digit - '1')));
+      for (char digit = '3'; digit <= '8'; ++digit) {
+        take((name + digit).c_str(), Key(key, static_cast<std::uint8_t>(digit - '1')));
+      }
     }
   }
   Current() = std::move(trie);

@@ -1,5 +1,4 @@
-// The terminal key tables as the decoder sees them: what a key is, its PC
-// scan code, and the lookup built once from every family's rows.
+// Key tables as the decoder sees them: keys, their PC scan codes, the lookup.
 #pragma once
 
 #include <cstddef>

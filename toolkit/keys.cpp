@@ -1,5 +1,4 @@
-// The key queue, the mouse state and the waits: terminal bytes read through
-// the platform, decoded, and turned into KeyCodes.
+// The key queue, the mouse state and every wait, fed by the key decoder.
 #include "toolkit/keys.h"
 
 #include <algorithm>

@@ -1,5 +1,4 @@
-// Keys as a slow link delivers them: sequences split at every byte with 50 ms
-// between the parts reach the program whole, and a lone Esc still quits at once.
+// Keys as a slow link delivers them, split at every byte, and a lone Esc that quits.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The key decoder: each terminal family's table read the other way, and the rules.
 #include "toolkit/key_decoder.h"
 
 #include <gtest/gtest.h>
@@ -291,7 +292,7 @@ TEST_P(FamilyTest, RowsAreTheTerminfoEntrysKeyStrings) {
 
 TEST_P(FamilyTest, EachSequenceDecodesToItsKey) {
   for (const FamilyRow& r : GetParam().rows) {
-    EXPECT_EQ(DecodeAll(r.bytes), r.want) << Show(r.bytes) << (r.cap ? " " : "") << (r.cap ? r.cap : "");
+    EXPECT_EQ(DecodeAll(r.bytes), r.want) << Show(r.bytes) << " " << (r.cap ? r.cap : "");
   }
 }
 
@@ -319,7 +320,8 @@ TEST(KeyTableTest, TablesHoldEveryTerminfoKeyStringOfTheFamilies) {
   std::vector<std::string> caps = {"kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend", "kich1",
                                    "kdch1", "kpp",   "knp",   "kcbt",  "kent",  "kri",  "kind"};
   for (int f = 1; f <= 12; ++f) caps.push_back("kf" + std::to_string(f));
-  for (const char* stem : {"kUP", "kDN", "kLFT", "kRIT", "kHOM", "kEND", "kIC", "kDC", "kPRV", "kNXT"}) {
+  for (const char* stem :
+       {"kUP", "kDN", "kLFT", "kRIT", "kHOM", "kEND", "kIC", "kDC", "kPRV", "kNXT"}) {
     caps.emplace_back(stem);
     for (char d = '3'; d <= '8'; ++d) caps.push_back(std::string(stem) + d);
   }

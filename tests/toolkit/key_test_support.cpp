@@ -1,3 +1,4 @@
+// Key test helpers; terminfo is read through ncurses' setupterm.
 #include "tests/toolkit/key_test_support.h"
 
 #include <curses.h>

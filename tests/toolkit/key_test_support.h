@@ -1,5 +1,4 @@
-// Helpers of the key tests: key codes by name in failure messages, decoding a
-// byte string whole, and a terminal's terminfo key strings.
+// Key test helpers: key codes by name, whole-string decoding, terminfo key strings.
 #pragma once
 
 #include <cstdint>
