@@ -2,7 +2,6 @@
 #include "toolkit/key_table.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string_view>
 #include <utility>

@@ -32,7 +32,9 @@ Ms QuitWithEsc(PtySession& s) {
   const ExitStatus st = s.WaitExit(5s);
   EXPECT_TRUE(st.ExitedWith(0)) << st.Describe();
   EXPECT_EQ(s.RestoreProblems(), "");
-  return std::chrono::duration_cast<Ms>(Clock::now() - start);
+  const Ms took = std::chrono::duration_cast<Ms>(Clock::now() - start);
+  ::testing::Test::RecordProperty("esc_to_exit_ms", static_cast<int>(took.count()));
+  return took;
 }
 
 bool SpeedShows(PtySession& s, std::string_view label) {
