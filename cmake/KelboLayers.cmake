@@ -47,7 +47,8 @@ set(KELBO_MAY_bench bench sim screens screenlib game_state toolkit backend)
 
 # System headers of the machine itself: only these layers may include them.
 set(KELBO_PLATFORM_HEADERS "^(n?curses(w)?/|n?curses\\.h|term\\.h|termcap\\.h|alsa/)")
-set(KELBO_PLATFORM_LAYERS backend test_e2e bench)
+# The toolkit's tests cover its backend too (terminfo key strings, say).
+set(KELBO_PLATFORM_LAYERS backend test_toolkit test_e2e bench)
 
 # The layer of a path relative to the source folder, or "" for none.
 function(kelbo_layer_of rel out)

@@ -62,6 +62,8 @@ fuzzer_runtime() {
 need "cmake 3.20 or later" cmake cmake_new_enough
 need "a C++20 compiler ($CXX)" g++ compiles '#include <span>\n#include <compare>\nconstexpr auto kA = 1 <=> 2;\nint main() {}'
 need pkg-config pkg-config have pkg-config
+# The key tests read the terminfo entries of the terminals whose keys they check.
+need "the st and rxvt terminfo entries" ncurses-term eval 'infocmp st-256color && infocmp rxvt-unicode'
 if have pkg-config >/dev/null; then
   need "ncursesw (pkg-config)" libncurses-dev pkg-config --exists ncursesw
   need "alsa (pkg-config)" libasound2-dev pkg-config --exists alsa

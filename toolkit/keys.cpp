@@ -1,10 +1,11 @@
+// The key queue, the mouse state and every wait, fed by the key decoder.
 #include "toolkit/keys.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
-#include "toolkit/cp437.h"
 #include "toolkit/platform.h"
 #include "toolkit/screen.h"
 
@@ -20,456 +21,14 @@ std::optional<std::uint8_t> ScanCodeToKeyCode(std::uint8_t s) {
 }
 
 // ---------------------------------------------------------------------------
-// Decoder
-
-namespace {
-
-constexpr std::uint8_t kEscByte = 0x1B;
-// Longest escape sequence or string kept whole; longer ones are dropped in
-// pieces so that a stuck terminal cannot fill the input buffer.
-constexpr std::size_t kMaxSequence = 256;
-
-DecodeResult Ignored(std::size_t n) { return {n, InputEvent{}}; }
-DecodeResult NeedMore() { return {0, InputEvent{}}; }
-
-DecodeResult Char(std::size_t n, std::uint8_t c) {
-  InputEvent e;
-  e.kind = InputKind::kChar;
-  e.value = c;
-  return {n, e};
-}
-
-DecodeResult Scan(std::size_t n, std::uint8_t s) {
-  InputEvent e;
-  e.kind = InputKind::kScan;
-  e.value = s;
-  return {n, e};
-}
-
-DecodeResult Control(std::size_t n, InputKind k) {
-  InputEvent e;
-  e.kind = k;
-  return {n, e};
-}
-
-// Alt+letter scan codes, 'A'..'Z'.
-constexpr std::uint8_t kAltLetter[26] = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A..M
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N..Z
-};
-
-// Keys that come with an xterm modifier parameter.
-enum class NavKey : std::uint8_t { kHome, kUp, kPgUp, kLeft, kRight, kEnd, kDown, kPgDn, kIns, kDel };
-struct NavCodes {
-  std::uint8_t plain, ctrl, alt;
-};
-// PC scan codes: plain, with Ctrl, with Alt (Shift leaves them as they are).
-constexpr NavCodes kNav[] = {
-    {71, 119, 151},  // Home
-    {72, 141, 152},  // Up
-    {73, 132, 153},  // PgUp
-    {75, 115, 155},  // Left
-    {77, 116, 157},  // Right
-    {79, 117, 159},  // End
-    {80, 145, 160},  // Down
-    {81, 118, 161},  // PgDn
-    {82, 146, 162},  // Ins
-    {83, 147, 163},  // Del
-};
-
-enum class Mod : std::uint8_t { kPlain, kShift, kAlt, kCtrl, kOther };
-
-// xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
-Mod ModFromParam(int p) {
-  switch (p) {
-    case 0:
-    case 1: return Mod::kPlain;
-    case 2: return Mod::kShift;
-    case 3: return Mod::kAlt;
-    case 5: return Mod::kCtrl;
-    default: return Mod::kOther;
-  }
-}
-
-DecodeResult NavKeyResult(std::size_t n, NavKey k, Mod m) {
-  const NavCodes& c = kNav[static_cast<int>(k)];
-  switch (m) {
-    case Mod::kPlain:
-    case Mod::kShift: return Scan(n, c.plain);
-    case Mod::kCtrl: return Scan(n, c.ctrl);
-    case Mod::kAlt: return Scan(n, c.alt);
-    case Mod::kOther: break;
-  }
-  return Ignored(n);
-}
-
-// Function key f = 1..12.
-DecodeResult FunctionKey(std::size_t n, int f, Mod m) {
-  if (f >= 1 && f <= 10) {
-    const auto i = static_cast<std::uint8_t>(f - 1);
-    switch (m) {
-      case Mod::kPlain: return Scan(n, static_cast<std::uint8_t>(scan::kF1 + i));
-      case Mod::kShift: return Scan(n, static_cast<std::uint8_t>(scan::kShiftF1 + i));
-      case Mod::kCtrl: return Scan(n, static_cast<std::uint8_t>(scan::kCtrlF1 + i));
-      case Mod::kAlt: return Scan(n, static_cast<std::uint8_t>(scan::kAltF1 + i));
-      case Mod::kOther: break;
-    }
-  } else if (f == 11 || f == 12) {
-    const auto i = static_cast<std::uint8_t>(f - 11);
-    switch (m) {
-      case Mod::kPlain: return Scan(n, static_cast<std::uint8_t>(scan::kF11 + i));
-      case Mod::kShift: return Scan(n, static_cast<std::uint8_t>(scan::kShiftF11 + i));
-      case Mod::kCtrl: return Scan(n, static_cast<std::uint8_t>(scan::kCtrlF11 + i));
-      case Mod::kAlt: return Scan(n, static_cast<std::uint8_t>(scan::kAltF11 + i));
-      case Mod::kOther: break;
-    }
-  }
-  return Ignored(n);
-}
-
-struct Utf8 {
-  enum Status : std::uint8_t { kOk, kInvalid, kIncomplete } status;
-  std::size_t len;  // bytes that belong to it (for kInvalid: the ill-formed part)
-  char32_t cp;
-};
-
-// b[0] >= 0x80.
-Utf8 DecodeUtf8(std::span<const std::uint8_t> b) {
-  const std::uint8_t lead = b[0];
-  if (lead < 0xC2 || lead > 0xF4) return {Utf8::kInvalid, 1, 0};
-  const std::size_t need = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  char32_t cp = lead & (0x7Fu >> need);
-  for (std::size_t k = 1; k < need; ++k) {
-    if (k >= b.size()) return {Utf8::kIncomplete, k, 0};
-    const std::uint8_t c = b[k];
-    std::uint8_t lo = 0x80, hi = 0xBF;
-    if (k == 1) {
-      // Overlong forms, surrogates and values past U+10FFFF.
-      if (lead == 0xE0) lo = 0xA0;
-      if (lead == 0xED) hi = 0x9F;
-      if (lead == 0xF0) lo = 0x90;
-      if (lead == 0xF4) hi = 0x8F;
-    }
-    if (c < lo || c > hi) return {Utf8::kInvalid, k, 0};
-    cp = (cp << 6) | (c & 0x3Fu);
-  }
-  return {Utf8::kOk, need, cp};
-}
-
-// The code page byte (128..255) showing cp, or 0. Lower bytes are left out on
-// purpose: a typed arrow glyph must not become Esc or Enter.
-std::uint8_t TypedCp437(char32_t cp) {
-  const int b = Cp437FromUnicode(cp);
-  return b >= 128 ? static_cast<std::uint8_t>(b) : 0;
-}
-
-DecodeResult DecodeUtf8Char(std::span<const std::uint8_t> b, bool final) {
-  const Utf8 u = DecodeUtf8(b);
-  if (u.status == Utf8::kIncomplete) return final ? Ignored(b.size()) : NeedMore();
-  if (u.status == Utf8::kInvalid) return Ignored(u.len);
-  const std::uint8_t c = TypedCp437(u.cp);
-  return c != 0 ? Char(u.len, c) : Ignored(u.len);
-}
-
-// Numeric parameters of a control sequence, saturated; missing ones are 0.
-struct Params {
-  static constexpr int kMax = 8;
-  int v[kMax] = {};
-  int count = 0;
-  bool ok = true;
-};
-
-Params ParseParams(std::span<const std::uint8_t> b) {
-  Params p;
-  if (b.empty()) return p;
-  p.count = 1;
-  bool sub = false;  // inside a ':' sub-parameter, which no key here needs
-  for (std::uint8_t c : b) {
-    if (c == ';') {
-      sub = false;
-      if (p.count == Params::kMax) {
-        p.ok = false;
-        continue;
-      }
-      ++p.count;
-    } else if (c == ':') {
-      sub = true;
-    } else if (c >= '0' && c <= '9') {
-      if (sub) continue;
-      int& v = p.v[p.count - 1];
-      v = std::min(v * 10 + (c - '0'), 99999);
-    } else {
-      p.ok = false;  // a private marker or intermediate out of place
-    }
-  }
-  return p;
-}
-
-DecodeResult Mouse(std::size_t n, int b, int x, int y, bool release) {
-  InputEvent e;
-  e.kind = InputKind::kMouse;
-  e.col = static_cast<std::int16_t>(std::clamp(x, 0, 9999));
-  e.row = static_cast<std::int16_t>(std::clamp(y, 0, 9999));
-  if (b >= 128) return Ignored(n);  // buttons 8..11
-  const int low = b & 3;
-  if (b & 64) {
-    if (low > 1) return Ignored(n);  // sideways wheel
-    e.button = low == 0 ? MouseButton::kWheelUp : MouseButton::kWheelDown;
-    e.press = !release;
-    return {n, e};
-  }
-  if (b & 32) {
-    e.motion = true;
-    return {n, e};
-  }
-  static constexpr MouseButton kButtons[4] = {MouseButton::kLeft, MouseButton::kMiddle,
-                                              MouseButton::kRight, MouseButton::kNone};
-  e.button = kButtons[low];
-  e.press = !release && low != 3;
-  return {n, e};
-}
-
-// After "ESC [".
-DecodeResult DecodeCsi(std::span<const std::uint8_t> b, bool final) {
-  const std::size_t n = b.size();
-  if (n == 2) return final ? Ignored(2) : NeedMore();
-
-  // The Linux console's F1..F5: ESC [ [ A..E.
-  if (b[2] == '[') {
-    if (n == 3) return final ? Ignored(3) : NeedMore();
-    const std::uint8_t c = b[3];
-    if (c >= 'A' && c <= 'E') return FunctionKey(4, c - 'A' + 1, Mod::kPlain);
-    return c >= 0x20 && c <= 0x7E ? Ignored(4) : Ignored(3);
-  }
-
-  // X10 mouse: ESC [ M and three raw bytes.
-  if (b[2] == 'M') {
-    if (n < 6) return final ? Ignored(n) : NeedMore();
-    if (b[3] < 32 || b[4] < 32 || b[5] < 32) return Ignored(6);
-    const int cb = b[3] - 32;
-    return Mouse(6, cb, b[4] - 32, b[5] - 32, false);
-  }
-
-  std::size_t j = 2;
-  std::uint8_t marker = 0;
-  if (b[j] >= '<' && b[j] <= '?') marker = b[j++];
-  const std::size_t params_begin = j;
-  // Parameter and intermediate bytes; ParseParams refuses the odd orders.
-  // rxvt ends its Shift+function keys with '$', otherwise an intermediate byte.
-  while (j < n && j < kMaxSequence && b[j] >= 0x20 && b[j] <= 0x3F && !(b[j] == '$' && marker == 0))
-    ++j;
-  if (j == kMaxSequence) return Ignored(kMaxSequence);
-  if (j >= n) return final ? Ignored(n) : NeedMore();
-  const std::uint8_t fin = b[j];
-  // A byte that cannot end the sequence ends it unfinished; it starts anew.
-  if ((fin < 0x40 || fin > 0x7E) && fin != '$') return Ignored(j);
-  const std::size_t len = j + 1;
-
-  const Params p = ParseParams(b.subspan(params_begin, j - params_begin));
-  if (!p.ok) return Ignored(len);
-
-  if (marker == '<') {
-    if ((fin == 'M' || fin == 'm') && p.count == 3) return Mouse(len, p.v[0], p.v[1], p.v[2], fin == 'm');
-    return Ignored(len);
-  }
-  if (marker != 0) return Ignored(len);
-
-  const Mod mod = ModFromParam(p.count >= 2 ? p.v[1] : 1);
-  const bool first_is_one = p.v[0] <= 1;  // "ESC [ 1 ; 5 A" or plain "ESC [ A"
-  switch (fin) {
-    case 'A': return first_is_one ? NavKeyResult(len, NavKey::kUp, mod) : Ignored(len);
-    case 'B': return first_is_one ? NavKeyResult(len, NavKey::kDown, mod) : Ignored(len);
-    case 'C': return first_is_one ? NavKeyResult(len, NavKey::kRight, mod) : Ignored(len);
-    case 'D': return first_is_one ? NavKeyResult(len, NavKey::kLeft, mod) : Ignored(len);
-    case 'H': return first_is_one ? NavKeyResult(len, NavKey::kHome, mod) : Ignored(len);
-    case 'F': return first_is_one ? NavKeyResult(len, NavKey::kEnd, mod) : Ignored(len);
-    // rxvt's Shift+arrows.
-    case 'a': return p.count == 0 ? NavKeyResult(len, NavKey::kUp, Mod::kShift) : Ignored(len);
-    case 'b': return p.count == 0 ? NavKeyResult(len, NavKey::kDown, Mod::kShift) : Ignored(len);
-    case 'c': return p.count == 0 ? NavKeyResult(len, NavKey::kRight, Mod::kShift) : Ignored(len);
-    case 'd': return p.count == 0 ? NavKeyResult(len, NavKey::kLeft, Mod::kShift) : Ignored(len);
-    // F1..F4 with a modifier; a cursor report ("ESC [ row ; col R") is dropped.
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S': return first_is_one ? FunctionKey(len, fin - 'P' + 1, mod) : Ignored(len);
-    case 'Z': return p.count == 0 ? Scan(len, scan::kShiftTab) : Ignored(len);
-    case '~':
-    case '$':
-    case '^':
-    case '@': break;
-    default: return Ignored(len);
-  }
-
-  // "ESC [ n ~" with an optional modifier; rxvt puts Shift and Ctrl in the
-  // final byte instead.
-  int bits = p.count >= 2 && p.v[1] >= 1 ? p.v[1] - 1 : 0;
-  if (fin == '$') bits |= 1;
-  if (fin == '^') bits |= 4;
-  if (fin == '@') bits |= 5;
-  const int num = p.v[0];
-  NavKey nav{};
-  bool is_nav = true;
-  int f = 0;
-  switch (num) {
-    case 1:
-    case 7: nav = NavKey::kHome; break;
-    case 2: nav = NavKey::kIns; break;
-    case 3: nav = NavKey::kDel; break;
-    case 4:
-    case 8: nav = NavKey::kEnd; break;
-    case 5: nav = NavKey::kPgUp; break;
-    case 6: nav = NavKey::kPgDn; break;
-    default: is_nav = false; break;
-  }
-  if (!is_nav) {
-    // F1..F12, then the Linux console's and rxvt's Shift+F3..F10.
-    static constexpr int kFKeys[][2] = {{11, 1}, {12, 2}, {13, 3}, {14, 4}, {15, 5}, {17, 6},
-                                        {18, 7}, {19, 8}, {20, 9}, {21, 10}, {23, 11}, {24, 12}};
-    static constexpr int kShiftFKeys[][2] = {{25, 3}, {26, 4}, {28, 5}, {29, 6},
-                                             {31, 7}, {32, 8}, {33, 9}, {34, 10}};
-    for (const auto& k : kFKeys) {
-      if (k[0] == num) f = k[1];
-    }
-    for (const auto& k : kShiftFKeys) {
-      if (k[0] == num) {
-        f = k[1];
-        bits |= 1;
-      }
-    }
-    if (f == 0) return Ignored(len);
-  }
-  const Mod m = bits > 7 ? Mod::kOther : ModFromParam(bits + 1);
-  return is_nav ? NavKeyResult(len, nav, m) : FunctionKey(len, f, m);
-}
-
-// After "ESC O".
-DecodeResult DecodeSs3(std::span<const std::uint8_t> b, bool final) {
-  const std::size_t n = b.size();
-  std::size_t j = 2;
-  int mod = 0;
-  while (j < n && j < 8 && b[j] >= '0' && b[j] <= '9') mod = mod * 10 + (b[j++] - '0');
-  if (j >= n) {
-    if (!final) return NeedMore();
-    return j == 2 ? Scan(2, kAltLetter['O' - 'A']) : Ignored(n);
-  }
-  const std::uint8_t c = b[j];
-  if (c < 0x40 || c > 0x7E) return j == 2 ? Scan(2, kAltLetter['O' - 'A']) : Ignored(j);
-  const std::size_t len = j + 1;
-  const Mod m = ModFromParam(mod);
-  switch (c) {
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S': return FunctionKey(len, c - 'P' + 1, m);
-    case 'A': return NavKeyResult(len, NavKey::kUp, m);
-    case 'B': return NavKeyResult(len, NavKey::kDown, m);
-    case 'C': return NavKeyResult(len, NavKey::kRight, m);
-    case 'D': return NavKeyResult(len, NavKey::kLeft, m);
-    case 'H': return NavKeyResult(len, NavKey::kHome, m);
-    case 'F': return NavKeyResult(len, NavKey::kEnd, m);
-    // rxvt's Ctrl+arrows.
-    case 'a': return NavKeyResult(len, NavKey::kUp, Mod::kCtrl);
-    case 'b': return NavKeyResult(len, NavKey::kDown, Mod::kCtrl);
-    case 'c': return NavKeyResult(len, NavKey::kRight, Mod::kCtrl);
-    case 'd': return NavKeyResult(len, NavKey::kLeft, Mod::kCtrl);
-    // The keypad in application mode.
-    case 'M': return Char(len, key::kEnter);
-    case 'X': return Char(len, '=');
-    default: break;
-  }
-  if (c >= 'j' && c <= 'y') return Char(len, static_cast<std::uint8_t>("*+,-./0123456789"[c - 'j']));
-  return Ignored(len);
-}
-
-// A string sequence (OSC, DCS, APC, PM) from b[2] to BEL or ESC \.
-DecodeResult DecodeString(std::span<const std::uint8_t> b, bool final) {
-  const std::size_t n = std::min(b.size(), kMaxSequence);
-  for (std::size_t j = 2; j < n; ++j) {
-    if (b[j] == 0x07) return Ignored(j + 1);
-    if (b[j] == kEscByte) {
-      if (j + 1 >= b.size()) return final ? Ignored(b.size()) : NeedMore();
-      return b[j + 1] == '\\' ? Ignored(j + 2) : Ignored(j);
-    }
-  }
-  if (n == kMaxSequence) return Ignored(kMaxSequence);
-  return final ? Ignored(b.size()) : NeedMore();
-}
-
-DecodeResult DecodeEscape(std::span<const std::uint8_t> b, bool final) {
-  const std::size_t n = b.size();
-  if (n == 1) return final ? Char(1, key::kEsc) : NeedMore();
-  const std::uint8_t c = b[1];
-  switch (c) {
-    case '[': return DecodeCsi(b, final);
-    case 'O': return DecodeSs3(b, final);
-    case ']':
-    case '_':
-    case '^': return DecodeString(b, final);
-    case 'P':
-      // Alt+P, unless a device control string follows.
-      if (n == 2) return final ? Scan(2, kAltLetter['P' - 'A']) : NeedMore();
-      if (b[2] >= 0x20 && b[2] <= 0x3F) return DecodeString(b, final);
-      return Scan(2, kAltLetter['P' - 'A']);
-    case kEscByte:
-      // Alt+Esc, or an Alt-prefixed sequence whose key is taken as it is.
-      if (n == 2) return final ? Scan(2, scan::kAltEsc) : NeedMore();
-      if (b[2] == '[' || b[2] == 'O') return Ignored(1);
-      return Scan(2, scan::kAltEsc);
-    case 3:
-    case 26:
-      // Ctrl-C and Ctrl-Z keep their meaning after a lone Esc.
-      return Char(1, key::kEsc);
-    default: break;
-  }
-  if (c >= 'a' && c <= 'z') return Scan(2, kAltLetter[c - 'a']);
-  if (c >= 'A' && c <= 'Z') return Scan(2, kAltLetter[c - 'A']);
-  // Desktop terminals keep F1 and F10 for themselves: Alt+1..Alt+0 stand in
-  // for F1..F10.
-  if (c >= '1' && c <= '9') return Scan(2, static_cast<std::uint8_t>(scan::kF1 + (c - '1')));
-  if (c == '0') return Scan(2, static_cast<std::uint8_t>(scan::kF1 + 9));
-  if (c == '-') return Scan(2, 130);
-  if (c == '=') return Scan(2, 131);
-  if (c >= 0x80) {
-    // Alt with a non-ASCII character: dropped with it.
-    const Utf8 u = DecodeUtf8(b.subspan(1));
-    if (u.status == Utf8::kIncomplete) return final ? Ignored(n) : NeedMore();
-    return Ignored(1 + u.len);
-  }
-  return Ignored(2);
-}
-
-}  // namespace
-
-DecodeResult DecodeInput(std::span<const std::uint8_t> bytes, bool final) {
-  if (bytes.empty()) return NeedMore();
-  const std::uint8_t c = bytes[0];
-  if (c == kEscByte) return DecodeEscape(bytes, final);
-  if (c >= 0x20 && c < 0x7F) return Char(1, c);
-  if (c >= 0x80) return DecodeUtf8Char(bytes, final);
-  switch (c) {
-    case 3: return Control(1, InputKind::kInterrupt);
-    case 26: return Control(1, InputKind::kSuspend);
-    case 8:
-    case 0x7F: return Char(1, key::kBackspace);
-    case 9: return Char(1, key::kTab);
-    case 10:
-    case 13: return Char(1, key::kEnter);
-    default: return Ignored(1);
-  }
-}
-
-// ---------------------------------------------------------------------------
 // The input layer: bytes read from the terminal, the key queue and the mouse.
 
 namespace {
 
-// A lone Esc is told from the start of a sequence by this much quiet.
-constexpr std::int64_t kEscWaitUs = 25'000;
 // KeyWaiting looks at the terminal at most this often.
 constexpr std::int64_t kPollIntervalUs = 1'000;
 constexpr std::int64_t kButtonRepeatUs = 200'000;
-constexpr std::size_t kInputCap = 1024;  // more than kMaxSequence
+constexpr std::size_t kInputCap = 1024;  // more than the decoder's longest sequence
 constexpr std::size_t kQueueCap = 64;
 constexpr std::int16_t kRestCol = 40, kRestRow = 13;
 
@@ -489,6 +48,7 @@ struct InputState {
   std::size_t head = 0, count = 0;
   MouseState mouse;
   std::int64_t last_look_us = 0;
+  std::int64_t esc_window_us = std::int64_t{kDefaultEscDelayMs} * 1000;
 };
 
 InputState In;
@@ -599,7 +159,7 @@ void Pump(std::int64_t timeout_us) {
   }
   std::int64_t now = NowUs();
   if (In.len > 0 && In.pending_since >= 0) {
-    const std::int64_t left = In.pending_since + kEscWaitUs - now;
+    const std::int64_t left = In.pending_since + In.esc_window_us - now;
     if (left <= 0) {
       DecodeBuffer(true);
       timeout_us = 0;  // the tail may have made a key
@@ -618,7 +178,7 @@ void Pump(std::int64_t timeout_us) {
   now = NowUs();
   if (In.len > 0) {
     if (In.pending_since < 0) In.pending_since = now;
-    if (now - In.pending_since >= kEscWaitUs) DecodeBuffer(true);
+    if (now - In.pending_since >= In.esc_window_us) DecodeBuffer(true);
   }
   OnEnd(r.end);
 }
@@ -762,6 +322,21 @@ void FlushKeys() {
   ClearMouse();
 }
 
-void ResetInput() { In = InputState{}; }
+void ResetInput() {
+  In = InputState{};
+  In.esc_window_us = std::int64_t{EscDelayFromText(std::getenv("ESCDELAY"))} * 1000;
+}
+
+unsigned EscDelayFromText(const char* text) {
+  if (text == nullptr || *text == '\0') return kDefaultEscDelayMs;
+  unsigned ms = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return kDefaultEscDelayMs;
+    ms = std::min(ms * 10 + static_cast<unsigned>(*p - '0'), kMaxEscDelayMs);
+  }
+  return ms;
+}
+
+unsigned EscDelayMs() { return static_cast<unsigned>(In.esc_window_us / 1000); }
 
 }  // namespace kelbo

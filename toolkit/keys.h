@@ -1,11 +1,11 @@
-// Keyboard, mouse and time: terminal bytes decoded into key events, the
-// KeyCode rule, the key queue and every wait of the program.
+// Keyboard, mouse and time: the KeyCode rule, the key queue and mouse state
+// fed by the key decoder, and every wait of the program.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
+
+#include "toolkit/key_decoder.h"
 
 namespace kelbo {
 
@@ -20,52 +20,9 @@ constexpr std::uint8_t kMouseUp = 128, kMouseDown = 129, kMouseLeft = 130, kMous
                        kMouseRightButton = 132, kMouseLeftButton = 133;
 }  // namespace key
 
-// PC scan codes of the extended keys a terminal can send.
-namespace scan {
-constexpr std::uint8_t kF1 = 59;  // F1..F10 are 59..68
-constexpr std::uint8_t kF11 = 133, kF12 = 134;
-constexpr std::uint8_t kShiftF1 = 84, kCtrlF1 = 94, kAltF1 = 104;  // ..F10: +9
-constexpr std::uint8_t kShiftF11 = 135, kCtrlF11 = 137, kAltF11 = 139;  // F12: +1
-constexpr std::uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
-                       kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
-constexpr std::uint8_t kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117, kCtrlPgDn = 118,
-                       kCtrlHome = 119, kCtrlPgUp = 132;
-constexpr std::uint8_t kShiftTab = 15, kAltEsc = 1;
-}  // namespace scan
-
 // The KeyCode of an extended key's scan code, or nothing when the scan code
 // is dropped (the next key is read instead).
 std::optional<std::uint8_t> ScanCodeToKeyCode(std::uint8_t scan_code);
-
-// One thing decoded from the terminal's input.
-enum class InputKind : std::uint8_t {
-  kChar,       // an ordinary key: value is its character (1..255)
-  kScan,       // an extended key: value is its PC scan code
-  kMouse,      // a mouse report: see the mouse fields
-  kInterrupt,  // Ctrl-C
-  kSuspend,    // Ctrl-Z
-  kIgnored,    // bytes consumed that make no key (unknown sequences, stray bytes)
-};
-
-enum class MouseButton : std::uint8_t { kNone, kLeft, kMiddle, kRight, kWheelUp, kWheelDown };
-
-struct InputEvent {
-  InputKind kind = InputKind::kIgnored;
-  std::uint8_t value = 0;
-  MouseButton button = MouseButton::kNone;  // kNone: motion, or a release naming no button
-  bool press = false;                       // a press (true) or a release/motion (false)
-  bool motion = false;                      // the pointer moved (a motion report)
-  std::int16_t col = 0, row = 0;            // pointer cell, from 1
-};
-
-struct DecodeResult {
-  std::size_t consumed = 0;  // 0: the bytes are the start of a sequence; more are needed
-  InputEvent event;
-};
-
-// Decodes the first event in bytes. With final set, an incomplete sequence is
-// decoded as far as it goes (a lone Esc is the Esc key). Pure: no state.
-DecodeResult DecodeInput(std::span<const std::uint8_t> bytes, bool final);
 
 // Waits for the next key or mouse action and returns its KeyCode; never 0.
 std::uint8_t GetKeyCode();
@@ -89,7 +46,19 @@ bool WaitForKeyUntil(std::int64_t deadline_us);
 
 // Drops every queued key and mouse action (type-ahead).
 void FlushKeys();
-// Empties the queue and mouse state; called by InitToolkit.
+// Empties the queue and mouse state and takes the Esc window from the
+// ESCDELAY environment variable; called by InitToolkit.
 void ResetInput();
+
+// The quiet after an Esc that makes it the Esc key rather than the start of
+// a sequence, in milliseconds: long enough for a sequence split by a slow
+// link, short enough that Esc still answers at once.
+inline constexpr unsigned kDefaultEscDelayMs = 150;
+inline constexpr unsigned kMaxEscDelayMs = 10'000;
+// ESCDELAY's text as milliseconds: decimal digits only, capped at
+// kMaxEscDelayMs; nullptr, empty or anything else gives the default.
+unsigned EscDelayFromText(const char* text);
+// The Esc window in force.
+unsigned EscDelayMs();
 
 }  // namespace kelbo

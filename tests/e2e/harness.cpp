@@ -36,8 +36,8 @@ int MsLeft(Clock::time_point deadline) {
 
 bool DroppedFromEnv(std::string_view entry) {
   std::string_view name = entry.substr(0, entry.find('='));
-  static constexpr std::string_view kDropped[] = {"TERM", "LANG", "LANGUAGE", "LINES", "COLUMNS",
-                                                  "ALSA_CONFIG_PATH"};
+  static constexpr std::string_view kDropped[] = {"TERM",    "LANG",             "LANGUAGE", "LINES",
+                                                  "COLUMNS", "ALSA_CONFIG_PATH", "ESCDELAY"};
   for (std::string_view d : kDropped)
     if (name == d) return true;
   return name.starts_with("LC_") || name.starts_with("KELBO_");

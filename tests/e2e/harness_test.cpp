@@ -145,12 +145,13 @@ TEST(Harness, ResizeReachesBothSides) {
 TEST(Harness, ChildEnvironment) {
   setenv("LINES", "10", 1);
   setenv("KELBO_SEED", "1", 1);
-  Options o = Shell("echo \"[$TERM|$LANG|$LC_ALL|${LINES-none}|${COLUMNS-none}|$KELBO_SEED|$X]\";"
+  setenv("ESCDELAY", "5", 1);
+  Options o = Shell("echo \"[$TERM|$LANG|$LC_ALL|${LINES-none}|${COLUMNS-none}|$KELBO_SEED|$X|${ESCDELAY-none}]\";"
                     " grep -c null \"$ALSA_CONFIG_PATH\"");
   o.env = {{"KELBO_SEED", "42"}, {"X", "y"}};
   PtySession s(o);
   EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
-  EXPECT_TRUE(s.HasText("[xterm-256color|C.UTF-8|C.UTF-8|none|none|42|y]")) << s.ScreenText();
+  EXPECT_TRUE(s.HasText("[xterm-256color|C.UTF-8|C.UTF-8|none|none|42|y|none]")) << s.ScreenText();
   EXPECT_TRUE(s.TextAt(1, 2, "1"));
 
   Options bare = Shell("echo \"[${TERM-none}|${LANG-none}]\"");
@@ -160,6 +161,7 @@ TEST(Harness, ChildEnvironment) {
   EXPECT_TRUE(b.WaitForText("[none|none]", 5s)) << b.ScreenText();
   unsetenv("LINES");
   unsetenv("KELBO_SEED");
+  unsetenv("ESCDELAY");
 }
 
 TEST(Harness, KeepsEveryByteUpToTheExit) {

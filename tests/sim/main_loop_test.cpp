@@ -119,9 +119,10 @@ TEST_F(MainLoopTest, EscEndsThePauseBetweenWeeksAtOnce) {
   std::int64_t start = fp.clock.now_us;
   fp.terminal.SendAfter(1'000'000, seq::kEsc);
   EXPECT_EQ(Run(), -1);
-  // The Esc cuts the second week's pause; no third week is drawn.
+  // The Esc cuts the second week's pause once its window has passed; no
+  // third week is drawn.
   EXPECT_EQ(Game.GamesPlayed, 2);
-  EXPECT_LT(fp.clock.now_us - start, 1'100'000);
+  EXPECT_LT(fp.clock.now_us - start, 1'100'000 + std::int64_t{EscDelayMs()} * 1000);
 }
 
 TEST_F(MainLoopTest, F9ResetsButPanelsKeepOldFigures) {
@@ -143,7 +144,7 @@ TEST_F(MainLoopTest, FastestSpeedMakesNoPauseAndStillSeesKeys) {
   EXPECT_EQ(Game.SpeedDelay, 0);
   // The fake clock moves 1 us per reading only, so thousands of weeks ran.
   EXPECT_GT(Game.GamesPlayed, 1000);
-  EXPECT_LT(fp.clock.now_us - start, 100'000);
+  EXPECT_LT(fp.clock.now_us - start, 100'000 + std::int64_t{EscDelayMs()} * 1000);
 }
 
 // Keys typed during the tune are dropped: only a key after it ends the program.

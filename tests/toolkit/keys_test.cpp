@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <ostream>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "tests/support/fakes.h"
+#include "tests/toolkit/key_test_support.h"
 #include "toolkit/screen.h"
 
 namespace kelbo {
@@ -17,89 +16,7 @@ namespace {
 
 namespace seq = testing::seq;
 using testing::FakePlatform;
-
-// ---- Naming key codes in failure messages ----
-
-std::string KeyName(std::uint8_t c) {
-  static const std::map<std::uint8_t, std::string> names = [] {
-    std::map<std::uint8_t, std::string> m = {
-        {8, "Backspace"},   {9, "Tab"},          {13, "Enter"},       {27, "Esc"},
-        {128, "MouseUp"},   {129, "MouseDown"},  {130, "MouseLeft"},  {131, "MouseRight"},
-        {132, "RightButton"}, {133, "LeftButton"}, {139, "F11"},      {140, "F12"},
-        {141, "Shift-F11"}, {142, "Shift-F12"},  {143, "Shift-Tab"},  {144, "Ctrl-F12"},
-        {145, "Alt-F11"},   {146, "Alt-F12"},    {199, "Home"},       {200, "Up"},
-        {201, "PgUp"},      {203, "Left"},       {205, "Right"},      {207, "End"},
-        {208, "Down"},      {209, "PgDn"},       {210, "Ins"},        {211, "Del"},
-        {243, "Ctrl-Left"}, {244, "Ctrl-Right"}, {245, "Ctrl-End"},   {246, "Ctrl-PgDn"},
-        {247, "Ctrl-Home"}, {138, "Ctrl-PgUp"},
-    };
-    for (int f = 1; f <= 10; ++f) {
-      const std::string n = std::to_string(f);
-      m[static_cast<std::uint8_t>(186 + f)] = "F" + n;
-      m[static_cast<std::uint8_t>(211 + f)] = "Shift-F" + n;
-      m[static_cast<std::uint8_t>(221 + f)] = "Ctrl-F" + n;
-      m[static_cast<std::uint8_t>(231 + f)] = "Alt-F" + n;
-    }
-    const std::string_view rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-    const int firsts[] = {16, 30, 44};
-    for (int r = 0; r < 3; ++r)
-      for (std::size_t i = 0; i < rows[r].size(); ++i)
-        m[static_cast<std::uint8_t>(128 + firsts[r] + static_cast<int>(i))] =
-            std::string("Alt-") + rows[r][i];
-    return m;
-  }();
-  auto it = names.find(c);
-  std::string out;
-  if (it != names.end()) {
-    out = it->second;
-  } else if (c >= 32 && c <= 126) {
-    out = std::string("'") + static_cast<char>(c) + "'";
-  } else {
-    out = "?";
-  }
-  return out + "(" + std::to_string(c) + ")";
-}
-
-struct KeyList {
-  std::vector<std::uint8_t> codes;
-  friend bool operator==(const KeyList&, const KeyList&) = default;
-};
-
-void PrintTo(const KeyList& k, std::ostream* os) {
-  *os << "[";
-  for (std::size_t i = 0; i < k.codes.size(); ++i) *os << (i ? ", " : "") << KeyName(k.codes[i]);
-  *os << "]";
-}
-
-KeyList Keys(std::initializer_list<int> codes) {
-  KeyList k;
-  for (int c : codes) k.codes.push_back(static_cast<std::uint8_t>(c));
-  return k;
-}
-
-std::span<const std::uint8_t> Bytes(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
-// The KeyCodes the bytes decode to with nothing more to come, the scan-code
-// rule applied; stops at a control event.
-KeyList DecodeAll(std::string_view s) {
-  KeyList out;
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    DecodeResult r = DecodeInput(Bytes(s.substr(pos)), true);
-    if (r.consumed == 0 || r.consumed > s.size() - pos) {
-      ADD_FAILURE() << "no progress at byte " << pos;
-      break;
-    }
-    pos += r.consumed;
-    if (r.event.kind == InputKind::kChar) out.codes.push_back(r.event.value);
-    if (r.event.kind == InputKind::kScan) {
-      if (auto c = ScanCodeToKeyCode(r.event.value)) out.codes.push_back(*c);
-    }
-  }
-  return out;
-}
+using testing::KeyName;
 
 // ---- The scan-code rule ----
 
@@ -125,191 +42,16 @@ TEST(ScanCodeToKeyCodeTest, RangesAndBoundaries) {
   }
 }
 
-// ---- The decoder ----
-
-struct DecodeCase {
-  const char* what;
-  std::string bytes;
-  KeyList want;
-};
-
-TEST(DecodeInputTest, TerminalKeysBecomeKeyCodes) {
-  const std::string esc = "\x1b";
-  const DecodeCase cases[] = {
-      // xterm
-      {"F1..F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", Keys({187, 188, 189, 190})},
-      {"F5..F12", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
-       Keys({191, 192, 193, 194, 195, 196, 139, 140})},
-      {"old F1..F4", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", Keys({187, 188, 189, 190})},
-      {"Shift/Ctrl/Alt+F1", "\x1b[1;2P\x1b[1;5P\x1b[1;3P", Keys({212, 222, 232})},
-      {"Shift+F4 as SS3 with modifier", "\x1bO2S", Keys({215})},
-      {"Shift+F5, Ctrl+F10, Alt+F7", "\x1b[15;2~\x1b[21;5~\x1b[18;3~", Keys({216, 231, 238})},
-      {"F11/F12 with modifiers", "\x1b[23;2~\x1b[24;2~\x1b[23;5~\x1b[24;3~",
-       Keys({141, 142, 143, 146})},
-      {"Ctrl+Shift+F1 has no PC code", "\x1b[1;6Pa", Keys({'a'})},
-      {"arrows CSI", "\x1b[A\x1b[B\x1b[C\x1b[D", Keys({200, 208, 205, 203})},
-      {"arrows SS3", "\x1bOA\x1bOB\x1bOC\x1bOD", Keys({200, 208, 205, 203})},
-      {"Home forms", "\x1b[H\x1bOH\x1b[1~\x1b[7~", Keys({199, 199, 199, 199})},
-      {"End forms", "\x1b[F\x1bOF\x1b[4~\x1b[8~", Keys({207, 207, 207, 207})},
-      {"PgUp PgDn Ins Del", "\x1b[5~\x1b[6~\x1b[2~\x1b[3~", Keys({201, 209, 210, 211})},
-      {"Ctrl+Left/Right/Home/End", "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F", Keys({243, 244, 247, 245})},
-      {"Ctrl+PgUp/PgDn", "\x1b[5;5~\x1b[6;5~", Keys({138, 246})},
-      {"Shift+arrow is the arrow", "\x1b[1;2A\x1b[1;2D", Keys({200, 203})},
-      {"Ctrl+Up and Alt+Down are dropped", "\x1b[1;5A\x1b[1;3Bx", Keys({'x'})},
-      // Linux console
-      {"console F1..F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", Keys({187, 188, 189, 190, 191})},
-      {"console Shift+F3, Shift+F10", "\x1b[25~\x1b[34~", Keys({214, 221})},
-      // rxvt
-      {"rxvt Ctrl+Left, Shift+F5", "\x1bOd\x1b[15$", Keys({243, 216})},
-      // keypad in application mode
-      {"keypad Enter and digits", "\x1bOM\x1bOq\x1bOy\x1bOk", Keys({13, '1', '9', '+'})},
-      // plain keys
-      {"Tab and Shift-Tab", "\t\x1b[Z", Keys({9, 143})},
-      {"Backspace as 127 and 8", "\x7f\x08", Keys({8, 8})},
-      {"Enter as 13 and 10", "\r\n", Keys({13, 13})},
-      {"lone Esc", esc, Keys({27})},
-      {"printable", " ~aZ09", Keys({' ', '~', 'a', 'Z', '0', '9'})},
-      {"other control bytes", std::string("\x00\x01\x02\x07\x0b\x1c\x1f", 7), Keys({})},
-      // Alt
-      {"Alt-D either case", "\x1b" "d\x1b" "D", Keys({160, 160})},
-      {"Alt letters at row ends", "\x1bq\x1bp\x1b" "a\x1bl\x1bz\x1bm", Keys({144, 153, 158, 166, 172, 178})},
-      {"Alt-O and Alt-P alone", "\x1bO", Keys({152})},
-      {"Alt-P then a key", "\x1bPx", Keys({153, 'x'})},
-      {"Alt+digits stand for F1..F10", "\x1b" "1\x1b" "2\x1b" "7\x1b" "9\x1b" "0", Keys({187, 188, 193, 195, 196})},
-      {"Alt-Esc is dropped", "\x1b\x1b", Keys({})},
-      {"Alt+arrow as Esc Esc [ A", "\x1b\x1b[A", Keys({200})},
-      {"Alt+punctuation is dropped", "\x1b.x", Keys({'x'})},
-      // code page 437 through UTF-8
-      {"accented letters", "\xc3\xa9\xc3\xbc\xc3\x87", Keys({130, 129, 128})},
-      {"middle dot, shade, block", "\xc2\xb7\xe2\x96\x91\xe2\x96\x88", Keys({250, 176, 219})},
-      {"not in the code page", "\xe2\x82\xac\xf0\x9f\x98\x80x", Keys({'x'})},
-      {"pictures of control codes stay out", "\xe2\x86\x90\xe2\x99\xaa\xe2\x97\x98", Keys({})},
-      {"broken UTF-8", "\xff\xc0\xaf\xc3(\xed\xa0\x80", Keys({'('})},
-      {"truncated UTF-8 at the end", "\xe2\x96", Keys({})},
-  };
-  for (const DecodeCase& c : cases) {
-    EXPECT_EQ(DecodeAll(c.bytes), c.want) << c.what;
-  }
-}
-
-TEST(DecodeInputTest, UnknownSequencesAreDroppedWhole) {
-  const DecodeCase cases[] = {
-      {"device attributes", "\x1b[?1;2cA", Keys({'A'})},
-      {"secondary attributes", "\x1b[>0;276;0cB", Keys({'B'})},
-      {"cursor report", "\x1b[12;40RC", Keys({'C'})},
-      {"focus in and out", "\x1b[I\x1b[OD", Keys({'D'})},
-      {"paste brackets", "\x1b[200~hi\x1b[201~", Keys({'h', 'i'})},
-      {"many parameters", "\x1b[1;2;3;4;5;6;7;8;9;10;11XE", Keys({'E'})},
-      {"intermediate byte", "\x1b[2 qF", Keys({'F'})},
-      {"modifyOtherKeys", "\x1b[27;5;13~G", Keys({'G'})},
-      {"unknown tilde key", "\x1b[99~H", Keys({'H'})},
-      {"unknown SS3", "\x1bOzI", Keys({'I'})},
-      {"console unknown", "\x1b[[ZJ", Keys({'J'})},
-      {"OSC with BEL", "\x1b]11;rgb:0000/0000/0000\x07K", Keys({'K'})},
-      {"OSC with ST", "\x1b]0;a title\x1b\\L", Keys({'L'})},
-      {"DCS", "\x1bP1$r0m\x1b\\M", Keys({'M'})},
-      {"APC", "\x1b_Gi=1;OK\x1b\\N", Keys({'N'})},
-      {"sequence cut by a new one", "\x1b[1;\x1b[A", Keys({200})},
-      {"sequence cut by a control byte", "\x1b[1\rO", Keys({13, 'O'})},
-      {"unfinished at the end", "\x1b[1;5", Keys({})},
-      {"unterminated string at the end", "\x1b]0;tit", Keys({})},
-  };
-  for (const DecodeCase& c : cases) EXPECT_EQ(DecodeAll(c.bytes), c.want) << c.what;
-}
-
-TEST(DecodeInputTest, ControlKeysAndConsumedCounts) {
-  struct Case {
-    std::string bytes;
-    InputKind kind;
-    std::size_t consumed;
-  } cases[] = {
-      {"\x03x", InputKind::kInterrupt, 1},
-      {"\x1a", InputKind::kSuspend, 1},
-      {"\x1b\x03", InputKind::kChar, 1},  // Esc, then Ctrl-C keeps its meaning
-      {"\x1b[15~x", InputKind::kScan, 5},
-      {"\x1b[?1;2cx", InputKind::kIgnored, 7},
-      {"\xc3\xa9x", InputKind::kChar, 2},
-  };
-  for (const Case& c : cases) {
-    DecodeResult r = DecodeInput(Bytes(c.bytes), false);
-    EXPECT_EQ(r.event.kind, c.kind) << ::testing::PrintToString(c.bytes);
-    EXPECT_EQ(r.consumed, c.consumed) << ::testing::PrintToString(c.bytes);
-  }
-}
-
-TEST(DecodeInputTest, UnfinishedSequencesWaitUnlessFinal) {
-  const std::string prefixes[] = {
-      "\x1b",        "\x1b[",      "\x1b[1;5", "\x1bO", "\x1bO2",          "\x1b[[",
-      "\x1b[<0;10",  "\x1b[M !",   "\xc3",     "\xf0\x9f\x98", "\x1b]0;title", "\x1b]0;t\x1b",
-      "\x1bP",       "\x1b\x1b",   "\x1b\xc3",
-  };
-  for (const std::string& p : prefixes) {
-    EXPECT_EQ(DecodeInput(Bytes(p), false).consumed, 0u) << ::testing::PrintToString(p);
-    DecodeResult r = DecodeInput(Bytes(p), true);
-    EXPECT_GT(r.consumed, 0u) << ::testing::PrintToString(p);
-    EXPECT_LE(r.consumed, p.size()) << ::testing::PrintToString(p);
-  }
-  EXPECT_EQ(DecodeInput({}, true).consumed, 0u);
-}
-
-TEST(DecodeInputTest, OverlongSequencesAreCutSoTheBufferCannotStall) {
-  for (std::string start : {"\x1b[", "\x1b]", "\x1bP1"}) {
-    std::string s = start + std::string(2000, ';');
-    DecodeResult r = DecodeInput(Bytes(s), false);
-    EXPECT_GT(r.consumed, 0u) << start.substr(1);
-    EXPECT_LE(r.consumed, 512u) << start.substr(1);
-    EXPECT_EQ(r.event.kind, InputKind::kIgnored);
-  }
-}
-
-TEST(DecodeInputTest, MouseReports) {
-  auto x10 = [](int b, int col, int row) {
-    return std::string("\x1b[M") + static_cast<char>(32 + b) + static_cast<char>(32 + col) +
-           static_cast<char>(32 + row);
-  };
-  struct Case {
-    std::string bytes;
-    MouseButton button;
-    bool press, motion;
-    int col, row;
-  } cases[] = {
-      {seq::MousePress(0, 10, 5), MouseButton::kLeft, true, false, 10, 5},
-      {seq::MouseRelease(0, 10, 5), MouseButton::kLeft, false, false, 10, 5},
-      {seq::MousePress(2, 80, 25), MouseButton::kRight, true, false, 80, 25},
-      {seq::MousePress(1, 3, 3), MouseButton::kMiddle, true, false, 3, 3},
-      {seq::MousePress(64, 3, 4), MouseButton::kWheelUp, true, false, 3, 4},
-      {seq::MousePress(65, 3, 4), MouseButton::kWheelDown, true, false, 3, 4},
-      {seq::MouseMove(20, 7), MouseButton::kNone, false, true, 20, 7},
-      {"\x1b[<32;21;7M", MouseButton::kNone, false, true, 21, 7},    // drag
-      {"\x1b[<16;2;2M", MouseButton::kLeft, true, false, 2, 2},      // Ctrl+click
-      {"\x1b[<0;99999999;1M", MouseButton::kLeft, true, false, 9999, 1},
-      {x10(0, 10, 5), MouseButton::kLeft, true, false, 10, 5},
-      {x10(2, 1, 1), MouseButton::kRight, true, false, 1, 1},
-      {x10(3, 10, 5), MouseButton::kNone, false, false, 10, 5},      // release
-      {x10(64, 4, 4), MouseButton::kWheelUp, true, false, 4, 4},
-      {x10(35, 30, 12), MouseButton::kNone, false, true, 30, 12},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.bytes));
-    DecodeResult r = DecodeInput(Bytes(c.bytes + "x"), false);
-    EXPECT_EQ(r.consumed, c.bytes.size());
-    ASSERT_EQ(r.event.kind, InputKind::kMouse);
-    EXPECT_EQ(r.event.button, c.button);
-    EXPECT_EQ(r.event.press, c.press);
-    EXPECT_EQ(r.event.motion, c.motion);
-    EXPECT_EQ(r.event.col, c.col);
-    EXPECT_EQ(r.event.row, c.row);
-  }
-  // Sideways wheel and extra buttons make nothing.
-  for (std::string s : {seq::MousePress(66, 1, 1), seq::MousePress(128, 1, 1), std::string("\x1b[<0;1M")})
-    EXPECT_EQ(DecodeInput(Bytes(s), true).event.kind, InputKind::kIgnored) << ::testing::PrintToString(s);
-}
-
 // ---- The input layer on the fakes ----
 
 class InputTest : public ::testing::Test {
  protected:
-  void SetUp() override { fp.Start(); }
+  void SetUp() override {
+    unsetenv("ESCDELAY");  // the default window, whatever the shell has
+    fp.Start();
+  }
+  // The Esc window in microseconds.
+  static std::int64_t Window() { return std::int64_t{kDefaultEscDelayMs} * 1000; }
   std::int64_t Now() const { return fp.clock.now_us; }
   // The code of GetKeyCode, named.
   std::string Next() { return KeyName(GetKeyCode()); }
@@ -327,9 +69,10 @@ TEST_F(InputTest, KeysArriveInOrderAsKeyCodes) {
 }
 
 TEST_F(InputTest, DroppedScanCodesAreSkipped) {
-  // Alt-Esc and Ctrl+Up make no code: the next key is read.
-  fp.terminal.Send("\x1b\x1b");
-  fp.terminal.SendAfter(50'000, "\x1b[1;5A");
+  // Ctrl+Up, Alt+Down and Alt+Up (rxvt's form) make no code: the next key is read.
+  fp.terminal.Send("\x1b[1;5A");
+  fp.terminal.SendAfter(50'000, "\x1b[1;3B");
+  fp.terminal.SendAfter(50'000, "\x1b\x1b[A");
   fp.terminal.SendAfter(50'000, "k");
   EXPECT_EQ(Next(), KeyName('k'));
 }
@@ -345,13 +88,44 @@ TEST_F(InputTest, GetKeyCodeShowsTheScreenBeforeWaiting) {
 
 TEST_F(InputTest, LoneEscIsTheEscKeyAfterAPause) {
   fp.terminal.Send("\x1b");
-  fp.terminal.SendAfter(100'000, "[A");  // too late to be a sequence
+  fp.terminal.SendAfter(Window() + 50'000, "[A");  // too late to be a sequence
   const std::int64_t start = Now();
   EXPECT_EQ(Next(), KeyName(key::kEsc));
-  EXPECT_GE(Now() - start, 25'000);
-  EXPECT_LT(Now() - start, 50'000);
+  EXPECT_GE(Now() - start, Window());
+  EXPECT_LT(Now() - start, Window() + 25'000);
   EXPECT_EQ(Next(), KeyName('['));
   EXPECT_EQ(Next(), KeyName('A'));
+  // Just inside the window the same bytes are one key.
+  fp.terminal.Send("\x1b");
+  fp.terminal.SendAfter(Window() - 1'000, "[A");
+  EXPECT_EQ(Next(), KeyName(key::kUp));
+}
+
+TEST_F(InputTest, EscWindowComesFromEscdelay) {
+  struct Case {
+    const char* text;
+    unsigned want;
+  } cases[] = {
+      {nullptr, kDefaultEscDelayMs}, {"", kDefaultEscDelayMs},   {"300", 300},
+      {"0", 0},                      {"25", 25},                 {"0400", 400},
+      {"abc", kDefaultEscDelayMs},   {"-5", kDefaultEscDelayMs}, {"12ms", kDefaultEscDelayMs},
+      {" 50", kDefaultEscDelayMs},   {"99999999999999", kMaxEscDelayMs},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscDelayFromText(c.text), c.want) << (c.text ? c.text : "(unset)");
+  EXPECT_GE(kDefaultEscDelayMs, 100u);
+
+  for (const auto& [text, ms] : {std::pair{"400", 400}, std::pair{"0", 0}}) {
+    setenv("ESCDELAY", text, 1);
+    FakePlatform p;
+    p.Start();
+    unsetenv("ESCDELAY");
+    EXPECT_EQ(EscDelayMs(), static_cast<unsigned>(ms));
+    p.terminal.Send("\x1b");
+    const std::int64_t start = p.clock.now_us;
+    EXPECT_EQ(KeyName(GetKeyCode()), KeyName(key::kEsc)) << text;
+    EXPECT_GE(p.clock.now_us - start, std::int64_t{ms} * 1000) << text;
+    EXPECT_LT(p.clock.now_us - start, std::int64_t{ms} * 1000 + 25'000) << text;
+  }
 }
 
 TEST_F(InputTest, SequencesSplitAcrossReadsAreJoined) {
@@ -360,14 +134,29 @@ TEST_F(InputTest, SequencesSplitAcrossReadsAreJoined) {
   fp.terminal.SendAfter(5'000, "5D");
   fp.terminal.SendAfter(1'000, "\x1bO");
   fp.terminal.SendAfter(10'000, "P");
-  fp.terminal.SendAfter(1'000, "\xc3");
-  fp.terminal.SendAfter(1'000, "\xa9");
+  fp.terminal.SendAfter(1'000, "\x1bO1;");
+  fp.terminal.SendAfter(1'000, "2P");
   fp.terminal.SendAfter(1'000, "\x1b[<0;5");
   fp.terminal.SendAfter(2'000, ";5M");
+  // Each part just inside the window after the one before.
+  fp.terminal.SendAfter(1'000, "\x1b");
+  fp.terminal.SendAfter(Window() - 1'000, "[");
+  fp.terminal.SendAfter(Window() - 1'000, "15");
+  fp.terminal.SendAfter(Window() - 1'000, "~");
   EXPECT_EQ(Next(), KeyName(243));  // Ctrl+Left
   EXPECT_EQ(Next(), KeyName(key::kF1));
-  EXPECT_EQ(Next(), KeyName(130));  // é
+  EXPECT_EQ(Next(), KeyName(212));  // Shift+F1
   EXPECT_EQ(Next(), KeyName(key::kMouseLeftButton));
+  EXPECT_EQ(Next(), KeyName(key::kF5));
+}
+
+TEST_F(InputTest, TypedCharactersOutsideAsciiMakeNoKeyAndCtrlLettersTheirByte) {
+  // á é ä à Å ╗: once taken for Alt-D, the mouse, Shift-Tab and F1.
+  fp.terminal.Send("\xc3\xa1\xc3\xa9\xc3\xa4\xc3\xa0\xc3\x85\xe2\x95\x97");
+  fp.terminal.SendAfter(1'000, "\x01\x04\x1c");
+  EXPECT_EQ(Next(), KeyName(1));
+  EXPECT_EQ(Next(), KeyName(4));
+  EXPECT_EQ(Next(), KeyName(28));
 }
 
 TEST_F(InputTest, MouseButtonsAndWheel) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "toolkit/backend/clock_us.h"
+#include "toolkit/key_decoder.h"
 
 namespace kelbo {
 
@@ -457,6 +458,11 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(const Options& options, std
     s->acs[static_cast<std::size_t>(ch)] = s->utf8 ? 0 : AcsOf(g.line);
   }
   s->cursor_shapes = TerminalTakesCursorShapes(term);
+  // Keys of a terminal the decoder's tables do not know come from terminfo.
+  UseTerminalKeys([](const char* cap) -> const char* {
+    const char* str = tigetstr(cap);
+    return str == reinterpret_cast<const char*>(-1) ? nullptr : str;
+  });
 
   s->active = true;
   s->InstallSignals();
