@@ -62,8 +62,12 @@ struct CursorLook {
 };
 CursorLook CursorLookOf(CursorShape shape);
 
+// The fewest rows that show a screen: one without its spare row.
+constexpr int kLeastRows = kScreenRows - 1;
+
 // The notice shown while the terminal is smaller than the screen, broken into
-// lines that fit `cols` columns.
+// lines that fit `cols` columns without breaking a figure; shorter wordings
+// where `rows` cannot hold the longer ones.
 std::vector<std::string> SizeNotice(int cols, int rows);
 
 }  // namespace kelbo::backend
