@@ -264,7 +264,9 @@ TEST_F(BackendTerminal, PresentSendsWhatChangedAndKeepsUp) {
   EXPECT_NE(Output().find("WORLD"), std::string::npos);
 }
 
-TEST_F(BackendTerminal, TooSmallShowsANoticeUntilItGrows) {
+// While the notice is up Present and Read hold, the input unread, until
+// the terminal has grown again; then the screen comes back whole.
+TEST_F(BackendTerminal, TooSmallShowsANoticeAndHoldsUntilItGrows) {
   Open("xterm-256color", "C.UTF-8");
   ScreenModel model;
   PutText(model, 5, 3, "HELLO");
@@ -272,23 +274,60 @@ TEST_F(BackendTerminal, TooSmallShowsANoticeUntilItGrows) {
   ASSERT_TRUE(WaitForOutput("HELLO"));
 
   std::uint8_t buf[8];
+  struct Case {
+    const char* name;
+    bool present;  // held in Present, else in Read
+  };
+  for (const Case& c : {Case{"Present", true}, Case{"Read", false}}) {
+    SCOPED_TRACE(c.name);
+    ClearOutput();
+    Resize(40, 10);
+    ASSERT_EQ(write(master_, "k", 1), 1);
+    // Grows again once the notice has been up for a while.
+    std::atomic<bool> grown{false};
+    std::thread grower([&] {
+      if (!WaitForOutput("this one is 40 x 10.")) return;
+      std::this_thread::sleep_for(300ms);
+      grown = true;
+      Resize(100, 30);
+    });
+    const auto start = Clock::now();
+    ReadResult r;
+    if (c.present) {
+      PutText(model, 1, 20, "WORLD");
+      terminal_->Present(model, true);
+      EXPECT_TRUE(grown) << "Present returned while the notice was up";
+      r = terminal_->Read(buf, sizeof buf, 0);
+    } else {
+      r = terminal_->Read(buf, sizeof buf, 0);
+      EXPECT_TRUE(grown) << "Read returned while the notice was up";
+    }
+    grower.join();
+    EXPECT_GE(Clock::now() - start, 300ms);
+    EXPECT_EQ(r.end, InputEnd::kNone);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf), r.count), "k") << "the key waited";
+    EXPECT_TRUE(WaitForOutput("KELBO needs a terminal of at least"));
+    EXPECT_TRUE(WaitForOutput("80 x 24;"));
+    // Repainted whole, with what was presented meanwhile.
+    EXPECT_TRUE(WaitForOutput("HELLO"));
+    EXPECT_TRUE(WaitForOutput("WORLD"));
+    Resize(80, 25);
+    EXPECT_EQ(terminal_->Read(buf, sizeof buf, 0).end, InputEnd::kNone);
+  }
+}
+
+// A termination signal ends the hold: the read that follows reports it.
+TEST_F(BackendTerminal, SignalEndsTheHoldOfTheNotice) {
+  Open("xterm-256color", "C.UTF-8");
   Resize(40, 10);
-  EXPECT_EQ(terminal_->Read(buf, sizeof buf, 0).end, InputEnd::kNone);
-  EXPECT_TRUE(WaitForOutput("KELBO needs a terminal of at least 80 x"));
-  EXPECT_TRUE(WaitForOutput("this one is 40 x 10."));
-  WaitQuiet();
-
-  ClearOutput();
-  PutText(model, 1, 20, "WORLD");
-  terminal_->Present(model, true);
-  WaitQuiet();
-  EXPECT_EQ(Output().find("WORLD"), std::string::npos) << "the notice stays";
-
-  Resize(100, 30);
-  EXPECT_EQ(terminal_->Read(buf, sizeof buf, 0).end, InputEnd::kNone);
-  // Repainted whole, with what was presented meanwhile.
-  EXPECT_TRUE(WaitForOutput("HELLO"));
-  EXPECT_TRUE(WaitForOutput("WORLD"));
+  std::thread sender([] {
+    std::this_thread::sleep_for(100ms);
+    kill(getpid(), SIGTERM);
+  });
+  terminal_->Present(ScreenModel{}, true);
+  sender.join();
+  std::uint8_t buf[8];
+  EXPECT_EQ(terminal_->Read(buf, sizeof buf, -1).end, InputEnd::kTerminate);
 }
 
 TEST_F(BackendTerminal, PlainTerminalGetsAsciiLineDrawingAndReverse) {

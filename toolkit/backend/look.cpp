@@ -174,6 +174,7 @@ std::vector<std::string> SizeNotice(int cols, int rows) {
       "KELBO needs a terminal of at least " + need + "; this one is " + have + ".",
       "KELBO needs " + need + "; this is " + have + ".",
       "KELBO needs " + need,
+      need,
   };
   const std::size_t width = static_cast<std::size_t>(std::max(cols, 1));
   std::vector<std::string> lines;

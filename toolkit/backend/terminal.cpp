@@ -243,6 +243,7 @@ void CursesTerminal::Present(const ScreenModel& model, bool force) {
   if (!s.active) return;
   s.latest = model;
   s.unshown = true;
+  s.Service();
   if (!s.fits) s.HoldWhileTooSmall();
   s.Write();
   s.Render();
