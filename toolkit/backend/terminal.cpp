@@ -57,6 +57,7 @@ struct CursesTerminal::State {
   bool utf8 = false;
   bool dead = false;  // the terminal hung up: every later read says so at once
   backend::Renderer renderer;
+  std::vector<backend::TerminfoKey> keys;
   termios saved{};
   int in_flags = 0, out_flags = 0;
 
@@ -216,6 +217,7 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(const Options& options, std
                 (term != nullptr ? term : "(none)"));
   }
   s->renderer.Init(s->utf8, TerminalTakesCursorShapes(term));
+  s->keys = backend::TerminfoKeyStrings();
 
   backend::TerminalRestore restore;
   restore.in_fd = options.in_fd;
@@ -236,6 +238,7 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(const Options& options, std
 
 backend::ColorMode CursesTerminal::color_mode() const { return s_->renderer.color_mode(); }
 bool CursesTerminal::utf8() const { return s_->utf8; }
+const std::vector<backend::TerminfoKey>& CursesTerminal::key_strings() const { return s_->keys; }
 
 void CursesTerminal::Present(const ScreenModel& model, bool force) {
   if (!force && CoarseMonotonicUs() < next_frame_us_) return;

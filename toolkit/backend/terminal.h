@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "toolkit/backend/look.h"
+#include "toolkit/backend/terminal_render.h"
 #include "toolkit/platform.h"
 #include "toolkit/screen.h"
 
@@ -39,6 +41,9 @@ class CursesTerminal : public Terminal {
 
   backend::ColorMode color_mode() const;
   bool utf8() const;
+  // The terminal's own key strings from its terminfo entry, read at Open,
+  // for the key decoder to take alongside its tables.
+  const std::vector<backend::TerminfoKey>& key_strings() const;
 
   // Frames a second at most for Present without force.
   static constexpr std::int64_t kFrameUs = 1'000'000 / 60;

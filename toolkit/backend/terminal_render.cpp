@@ -99,6 +99,18 @@ int Utf8(char32_t c, char* out) {
 
 }  // namespace
 
+std::vector<TerminfoKey> TerminfoKeyStrings() {
+  static constexpr const char* kKeys[] = {
+      "kf1",   "kf2",   "kf3",   "kf4",   "kf5",  "kf6",  "kf7",   "kf8",  "kf9",  "kf10", "kf11", "kf12",
+      "kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend", "kich1", "kdch1", "kpp", "knp", "kcbt"};
+  std::vector<TerminfoKey> keys;
+  for (const char* cap : kKeys) {
+    const char* s = tigetstr(cap);
+    if (Present(s) && *s != '\0') keys.push_back({cap, s});
+  }
+  return keys;
+}
+
 bool ScreenFits(TerminalSize size) { return size.cols >= kScreenCols && size.rows >= kLeastRows; }
 
 int TerminalRowOf(int row, const ScreenModel& model, TerminalSize size) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "toolkit/backend/look.h"
 #include "toolkit/screen.h"
@@ -14,6 +15,15 @@ namespace kelbo::backend {
 // when there is none. One entry at a time.
 bool LoadTerminfo(const char* term, int fd);
 void UnloadTerminfo();
+
+// A key string of the loaded entry, by capability name (kf1, kcuu1, kdch1...).
+struct TerminfoKey {
+  std::string cap;
+  std::string bytes;
+};
+// The entry's strings for the keys the program knows, as the terminal sends
+// them in keypad transmit mode; only those the entry has.
+std::vector<TerminfoKey> TerminfoKeyStrings();
 
 // The size the terminal reports; any pair of numbers, zero included.
 struct TerminalSize {
