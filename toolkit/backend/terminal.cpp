@@ -120,7 +120,8 @@ void CursesTerminal::State::Render() {
 
 void CursesTerminal::State::HandleResize() {
   winsize ws{};
-  if (ioctl(options.out_fd, TIOCGWINSZ, &ws) == 0) size = {ws.ws_col, ws.ws_row};
+  size = ioctl(options.out_fd, TIOCGWINSZ, &ws) == 0 ? backend::TerminalSize{ws.ws_col, ws.ws_row}
+                                                      : backend::DescribedSize();
   fits = backend::ScreenFits(size);
   need_repaint = true;
   if (fits) {

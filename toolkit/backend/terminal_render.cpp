@@ -99,6 +99,11 @@ int Utf8(char32_t c, char* out) {
 
 }  // namespace
 
+TerminalSize DescribedSize() {
+  const int cols = tigetnum("cols"), rows = tigetnum("lines");
+  return {cols > 0 ? cols : kScreenCols, rows > 0 ? rows : kLeastRows};
+}
+
 std::vector<TerminfoKey> TerminfoKeyStrings() {
   static constexpr const char* kKeys[] = {
       "kf1",   "kf2",   "kf3",   "kf4",   "kf5",  "kf6",  "kf7",   "kf8",  "kf9",  "kf10", "kf11", "kf12",
@@ -236,8 +241,9 @@ void Renderer::Cell(int trow, int col, kelbo::Cell cell, TerminalSize size, std:
 void Renderer::Cursor(const ScreenModel& model, TerminalSize size, std::string& out) {
   int col = model.cursor_col < 1 ? 1 : (model.cursor_col > kScreenCols ? kScreenCols : model.cursor_col);
   int row = model.cursor_row < 1 ? 1 : (model.cursor_row > kScreenRows ? kScreenRows : model.cursor_row);
+  // On the row a short terminal leaves out, the cursor shows just above it.
   int trow = TerminalRowOf(row, model, size);
-  if (trow == 0) trow = TerminalRowOf(row - 1, model, size);
+  if (trow == 0) trow = std::max(1, TerminalRowOf(row - 1, model, size));
   MoveTo(trow, col, out);
   const CursorLook look = CursorLookOf(model.shape);
   if (look.visibility != visibility_) {

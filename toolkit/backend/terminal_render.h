@@ -29,6 +29,9 @@ std::vector<TerminfoKey> TerminfoKeyStrings();
 struct TerminalSize {
   int cols = 0, rows = 0;
 };
+// The size the loaded entry describes, for a terminal that cannot report
+// its own (80 x 24 where the entry says nothing).
+TerminalSize DescribedSize();
 
 // Whether the screen fits, and where its rows land: a terminal of fewer than
 // 25 rows (24 at the least) goes without the model's spare row.
