@@ -70,8 +70,11 @@ struct CursesTerminal::State {
   // One frame at most waits here; the next is rendered once it has gone.
   std::string pending;
   std::size_t sent = 0;
+  // Output may have been cut inside a character (discarded when stuck).
+  bool cut = false;
 
   bool Stuck() const { return sent < pending.size(); }
+  void DropPending();
   void Write();
   void Render();
   void HandleResize();
@@ -80,7 +83,8 @@ struct CursesTerminal::State {
   InputEnd TakeEnding();
   void Service();
   void HoldWhileTooSmall();
-  void Stop();
+  void Resync();
+  void Stop(std::uint32_t since);
 };
 
 // As much as the terminal takes now; the rest waits for room.
@@ -100,6 +104,26 @@ void CursesTerminal::State::Write() {
   }
   pending.clear();
   sent = 0;
+}
+
+// Gives up what has not gone, except the rest of a character cut short: a
+// terminal would show the cut one as a stray glyph before the next text.
+void CursesTerminal::State::DropPending() {
+  std::size_t owed = 0;
+  while (sent + owed < pending.size() && owed < 3 &&
+         (static_cast<unsigned char>(pending[sent + owed]) & 0xC0) == 0x80)
+    ++owed;
+  if (sent + owed < pending.size()) cut = true;
+  pending = pending.substr(sent, owed);
+  sent = 0;
+}
+
+// A terminal that got only the start of a character shows a stray glyph
+// before the next text: a blank, erased at once by what follows, takes it.
+void CursesTerminal::State::Resync() {
+  if (!cut) return;
+  pending += ' ';
+  cut = false;
 }
 
 void CursesTerminal::State::Render() {
@@ -130,8 +154,8 @@ void CursesTerminal::State::HandleResize() {
   }
   // The notice replaces whatever was still to go; it begins with a reset of
   // the attributes, which also ends a sequence cut short.
-  pending.clear();
-  sent = 0;
+  DropPending();
+  Resync();
   renderer.Notice(size, pending);
   Write();
 }
@@ -141,17 +165,21 @@ void CursesTerminal::State::EnterModes() {
   tcsetattr(options.in_fd, TCSANOW, &raw);
   // Writes never wait: the writer keeps what does not go.
   fcntl(options.out_fd, F_SETFL, out_flags | O_NONBLOCK);
-  pending.clear();
-  sent = 0;
-  pending = renderer.Enter();
+  DropPending();
+  pending += renderer.Enter();
+  Resync();
   renderer.Forget();
   backend::ArmRestore();
   Write();
 }
 
 void CursesTerminal::State::LeaveModes() {
+  DropPending();
+  Write();
   pending.clear();
   sent = 0;
+  // Stuck output goes, perhaps in the middle of a character.
+  cut = true;
   backend::RestoreTerminalNow();
 }
 
@@ -164,7 +192,7 @@ InputEnd CursesTerminal::State::TakeEnding() {
 
 // Acts on the signals that do not end the program.
 void CursesTerminal::State::Service() {
-  if (backend::TakeFlag(SignalFlag::kStop) && backend::StopStillWanted()) Stop();
+  if (backend::TakeFlag(SignalFlag::kStop) && backend::StopStillWanted()) Stop(backend::LastStopMark());
   if (backend::TakeFlag(SignalFlag::kResize)) HandleResize();
   if (backend::TakeFlag(SignalFlag::kContinue)) {
     // Stopped and continued by someone else: the terminal may have been used.
@@ -183,10 +211,10 @@ void CursesTerminal::State::HoldWhileTooSmall() {
   }
 }
 
-void CursesTerminal::State::Stop() {
+void CursesTerminal::State::Stop(std::uint32_t since) {
   if (!active) return;
   LeaveModes();
-  backend::StopAsAJob();
+  backend::StopAsAJob(since);
   EnterModes();
   // The size may have changed while stopped; this repaints whole.
   HandleResize();
@@ -287,7 +315,7 @@ ReadResult CursesTerminal::Read(std::uint8_t* buf, std::size_t cap, std::int64_t
   }
 }
 
-void CursesTerminal::Suspend() { s_->Stop(); }
+void CursesTerminal::Suspend() { s_->Stop(backend::SignalMark()); }
 
 void CursesTerminal::Shutdown() {
   State& s = *s_;

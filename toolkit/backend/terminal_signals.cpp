@@ -167,8 +167,10 @@ bool StopStillWanted() {
   return static_cast<std::int32_t>(g_last_tstp.load() - g_last_cont.load()) > 0;
 }
 
-void StopAsAJob() {
-  const std::uint32_t since = g_signal_seq.load();
+std::uint32_t SignalMark() { return g_signal_seq.load(); }
+std::uint32_t LastStopMark() { return g_last_tstp.load(); }
+
+void StopAsAJob(std::uint32_t since) {
   // The stop goes in pending while SIGTSTP is blocked. A SIGCONT from now on
   // either came before it was sent (seen below) or discards it (the kernel
   // drops pending stops when a SIGCONT is sent), so none is lost.

@@ -3,6 +3,7 @@
 
 #include <termios.h>
 
+#include <cstdint>
 #include <string_view>
 
 namespace kelbo::backend {
@@ -38,13 +39,18 @@ bool TakeFlag(SignalFlag flag);
 // A termination signal (INT, TERM, HUP) waits to be taken.
 bool EndingRaised();
 
+// Marks on the order in which SIGTSTP and SIGCONT came: now, and the last
+// SIGTSTP.
+std::uint32_t SignalMark();
+std::uint32_t LastStopMark();
 // After SIGTSTP was taken: false when a SIGCONT has come since, so that the
 // stop it asked for is already over.
 bool StopStillWanted();
 
 // Stops the process as a shell job stops and returns once continued. A
-// SIGCONT that comes at any moment after the call begins cancels the stop.
-void StopAsAJob();
+// SIGCONT that came after `since` (a mark), even while this runs, cancels
+// the stop.
+void StopAsAJob(std::uint32_t since);
 
 // Writes the reset bytes without waiting (discarding output that is stuck),
 // puts the line settings back at once and the file status flags as they
