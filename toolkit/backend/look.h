@@ -1,7 +1,7 @@
 // How a cell of the model looks on a curses terminal: colour pairs and
 // attributes for the PC attribute byte, the glyph for the code page 437 byte,
 // the cursor for a scan-line shape. Pure functions, so that the tables can be
-// checked without a terminal; terminal.cpp turns them into curses calls.
+// checked without a terminal; terminal_render.cpp turns them into bytes.
 #pragma once
 
 #include <cstdint>
