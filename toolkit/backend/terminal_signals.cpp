@@ -192,8 +192,7 @@ void StopAsAJob(std::uint32_t since) {
   sigprocmask(SIG_UNBLOCK, &tstp, nullptr);  // stops here, if still due
   sigaction(SIGTSTP, &ours, nullptr);
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-  TakeFlag(SignalFlag::kStop);
-  TakeFlag(SignalFlag::kContinue);
+  // A SIGTSTP flagged meanwhile stays: the marks tell whether it still counts.
 }
 
 void RestoreTerminalNow() {
