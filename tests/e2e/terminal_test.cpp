@@ -135,12 +135,14 @@ TEST(WindowSizes, AnySizeIsOnlyASize) {
     }
     s.Resize(25, 80);
     EXPECT_TRUE(s.WaitSettled([&] { return CellsButTheClock(s) == cells; }, 5s)) << s.ScreenText();
+    const auto esc = Clock::now();
     s.Send(keys::kEsc);
     const ExitStatus end = s.WaitExit(5s);
+    const double exit_ms = MsSince(esc);
     EXPECT_TRUE(end.ExitedWith(0)) << end.Describe();
     EXPECT_EQ(s.RestoreProblems(), "");
-    std::printf("[ measured ] %d x %d: settled in %.0f ms, peak %.1f MiB\n", z.cols, z.rows, settle_ms,
-                static_cast<double>(st.peak_resident_kib) / 1024.0);
+    std::printf("[ measured ] %d x %d: settled in %.0f ms, peak %.1f MiB, exit on Esc after %.0f ms\n", z.cols,
+                z.rows, settle_ms, static_cast<double>(st.peak_resident_kib) / 1024.0, exit_ms);
   }
 }
 
