@@ -29,7 +29,6 @@ class SystemRandom : public RandomSource {
   // Seeds from the clock, or from KELBO_SEED when that holds a number.
   void SeedFromClock() override;
   void Seed(std::uint64_t seed) { gen_.Seed(seed); }
-  std::uint64_t Next() { return gen_.Next(); }
   Xoshiro256* Generator() override { return &gen_; }
 
  private:
