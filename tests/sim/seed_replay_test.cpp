@@ -1,8 +1,9 @@
 // Replays stored runs: for a few seeds, the random picks, the drawings of the
 // first 10,000 weeks and the tallies after them must come out exactly as
 // stored, whichever way the drawing reaches the generator. The files were
-// made once and are not to be rewritten to suit a change of the rules; a
-// run of `KELBO_SEED=<seed> kelbo r` draws the same weeks.
+// made once and are not to be rewritten to suit a change of the rules
+// (KELBO_UPDATE_FIXTURES=1 writes them, for a run meant to differ); a run of
+// `KELBO_SEED=<seed> kelbo r` draws the same weeks.
 #include <gtest/gtest.h>
 
 #include <array>
