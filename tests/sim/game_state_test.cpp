@@ -252,6 +252,27 @@ TEST_F(GameStateTest, DrawOneNumberAndBuildDrawnTextReadTheFlags) {
   EXPECT_EQ(Game.DrawnText, "");
 }
 
+// Scoring keeps its own count of the sets: every way the sets change must
+// reach it, or a week scores the sets as they were.
+TEST_F(GameStateTest, ScoringFollowsEveryChangeOfTheSets) {
+  auto score = [&](std::initializer_list<int> drawing) {
+    ResetTallies();
+    fp.random.QueueNumbers(drawing);
+    DrawWeek();
+    ScoreWeek();
+    return std::vector<std::int64_t>{Game.ThreeMatches, Game.FourMatches, Game.FiveMatches, Game.SixMatches};
+  };
+  for (int s = 1; s <= 5; ++s) SetPicks(s, {1, 2, 3, 4, 40, 41});
+  EXPECT_EQ(score({1, 2, 3, 4, 5, 6}), (std::vector<std::int64_t>{0, 5, 0, 0}));
+  SetPicks(2, {1, 2, 3, 30, 31, 32});  // one set rebuilt
+  EXPECT_EQ(score({1, 2, 3, 4, 5, 6}), (std::vector<std::int64_t>{1, 4, 0, 0}));
+  ClearPickSets();
+  EXPECT_EQ(score({1, 2, 3, 4, 5, 6}), (std::vector<std::int64_t>{0, 0, 0, 0}));
+  for (int s = 1; s <= 5; ++s) SetPicks(s, {1, 2, 3, 4, 5, 6});
+  fp.Start();  // a fresh record holds empty sets
+  EXPECT_EQ(score({1, 2, 3, 4, 5, 6}), (std::vector<std::int64_t>{0, 0, 0, 0}));
+}
+
 TEST_F(GameStateTest, ShortSetScoresOnlyItsNumbers) {
   SetPicks(1, {1, 2, 3});
   for (int s = 2; s <= 5; ++s) SetPicks(s, {});
