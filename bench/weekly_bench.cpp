@@ -6,6 +6,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/bare_loop.h"
 #include "screens/main_screen.h"
 #include "sim/command_line.h"
 #include "sim/game_state.h"
@@ -55,6 +56,15 @@ void BM_WeeklyRules(benchmark::State& state) {
   benchmark::DoNotOptimize(Game.BucksWon);
 }
 BENCHMARK(BM_WeeklyRules)->ComputeStatistics("min", Fastest);
+
+// The yardstick: six numbers drawn and five sets scored with bit masks and
+// popcount, nothing else.
+void BM_BareLoop(benchmark::State& state) {
+  bench::BareLoop bare(424242);
+  for (auto _ : state) bare.RunWeeks(1);
+  benchmark::DoNotOptimize(bare.matches);
+}
+BENCHMARK(BM_BareLoop)->ComputeStatistics("min", Fastest);
 
 void BM_MainLoopPassFastest(benchmark::State& state) {
   NullTerminal terminal;

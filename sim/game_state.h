@@ -54,6 +54,12 @@ struct GameState {
   bool MusicOn = true;
   Text StatusLine;
   std::int16_t CurrentSet = 1;
+
+  // Scoring's view of the five sets, beside the texts it is made from: for
+  // every number n, byte s - 1 of PickCounts[n] holds how many entries of set
+  // s are NumberText(n). BuildSetText and ClearPickSets keep it; after any
+  // other write to Numbers, CountPickSets.
+  std::array<std::uint64_t, 50> PickCounts{};
 };
 
 extern GameState Game;
@@ -73,6 +79,8 @@ void DrawWeek();
 void PickOneNumber();
 void PickSixNumbers();
 void BuildSetText(std::int16_t set);
+// Reads the five sets' Numbers again for ScoreWeek.
+void CountPickSets();
 void RandomPickSets();
 void ScoreWeek();
 void CountWeek();
