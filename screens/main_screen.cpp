@@ -53,8 +53,10 @@ void DrawLabelPanel(ScreenAnchor& anchor, std::int16_t col, std::int16_t row, st
 }  // namespace
 
 void DrawMainScreen() {
-  ++MainScreenDrawings;
   ClearScreen();
+  // Counted after the first write, which brings held figures up to date on
+  // the screen they were meant for.
+  ++MainScreenDrawings;
   // The bottom of the frame carries nothing: a 24-row terminal goes without it.
   SetSpareRow(24);
   DrawPanel(1, 1, 80, 24, 15, 0, 2, 177, 15, 0);
@@ -116,7 +118,6 @@ void ShowPickSets() {
 // The panel figures grow only within these columns (the games line aside,
 // which is not blanked here), so no wider figure is left beyond them.
 void ClearPanels() {
-  ++PanelClearings;
   const auto fg = U8(PanelLabelFg), bg = U8(PanelLabelBg);
   const ScreenAnchor w = WeeksPanelAnchor, m = MatchesPanelAnchor, won = WonPanelAnchor,
                      sp = SpentPanelAnchor, d = DrawingPanelAnchor, spd = SpeedPanelAnchor;
@@ -128,6 +129,8 @@ void ClearPanels() {
   // until the next drawing.
   ClearBox(U8(d.Col + 7), U8(d.Row), U8(d.Col + 28), U8(d.Row), 7, 0);
   ClearBox(U8(spd.Col + 1), U8(spd.Row + 1), U8(spd.Col + 8), U8(spd.Row + 1), fg, bg);
+  // After the writes, the first of which brings held figures up to date.
+  ++PanelClearings;
 }
 
 }  // namespace kelbo

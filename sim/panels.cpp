@@ -1,7 +1,7 @@
 #include "sim/panels.h"
 
 #include <algorithm>
-#include <cstring>
+#include <limits>
 
 #include "screenlib/format.h"
 #include "screenlib/writers.h"
@@ -14,26 +14,17 @@ namespace kelbo {
 
 namespace {
 
-// These run after every week, millions of times a second at full speed: each
-// keeps the text of its last value and formats again only when the value
-// changes. The cells are written on every call all the same, since other
-// writes may have covered them.
+// These run after every week, tens of millions of times a second at full
+// speed, while the terminal shows at most 60 frames a second. So a display
+// only keeps its values (and the clock's reading) and marks the screen
+// behind; the toolkit has them written, in the order they were made, before
+// anything reads the screen or writes over it.
 
 constexpr std::string_view kBlanks =
     "                                                                                ";
 std::string_view Blanks(std::size_t n) { return kBlanks.substr(0, n < 80 ? n : 80); }
 
 std::uint8_t U8(int v) { return static_cast<std::uint8_t>(v); }
-
-// Where a display last wrote, and the model's write count just after it.
-// Most weeks most figures stay as they were: while no other write has come
-// since, the same text is not written again. The displays written this way
-// never share a cell, so their own writes go uncounted.
-struct Kept {
-  bool valid = false;
-  std::uint64_t writes = 0;
-  std::uint8_t x = 0, y = 0, attr = 0;
-};
 
 // The columns a figure has covered since its panel was last drawn or
 // cleared: when a narrower figure follows, the rest is blanked, so that no
@@ -45,45 +36,27 @@ struct Covered {
   int first = 0, last = -1;
 };
 
-void KeepWriting(Kept& k, Covered* c, std::uint8_t x, std::uint8_t y, std::uint8_t attr,
-                 std::string_view text) {
+void WriteFigure(Covered& c, std::uint8_t x, std::uint8_t y, std::uint8_t attr, std::string_view text) {
   const int first = x, last = x + static_cast<int>(text.size()) - 1;
-  if (c) {
-    if (c->drawn != MainScreenDrawings || (!c->survives_clear && c->cleared != PanelClearings)) {
-      c->drawn = MainScreenDrawings;
-      c->cleared = PanelClearings;
-      c->last = c->first - 1;
-    }
-    if (c->first <= c->last && (c->first < first || c->last > last)) {
-      const std::uint8_t blank =
-          c->blank_attr ? c->blank_attr : ColorAttr(U8(PanelLabelFg), U8(PanelLabelBg));
-      if (c->first < first) {
-        const int to = std::min(c->last, first - 1);
-        PutTextAttrUncounted(U8(c->first), y, blank,
-                             Blanks(static_cast<std::size_t>(to - c->first + 1)));
-      }
-      if (c->last > last) {
-        const int from = std::max(last + 1, c->first);
-        PutTextAttrUncounted(U8(from), y, blank,
-                             Blanks(static_cast<std::size_t>(c->last - from + 1)));
-      }
-    }
-    c->first = first;
-    c->last = last;
+  if (c.drawn != MainScreenDrawings || (!c.survives_clear && c.cleared != PanelClearings)) {
+    c.drawn = MainScreenDrawings;
+    c.cleared = PanelClearings;
+    c.last = c.first - 1;
   }
-  PutTextAttrUncounted(x, y, attr, text.substr(0, 80));
-  k = Kept{true, ScreenWrites(), x, y, attr};
-}
-
-// WriteText of a display; changed says whether its text differs from the one
-// it wrote last. The check inline, the write out of the way: most calls are
-// skipped.
-inline void Keep(Kept& k, bool changed, int col, int row, std::uint8_t fg, std::uint8_t bg,
-                 std::string_view text, Covered* covered = nullptr) {
-  const std::uint8_t x = U8(col), y = U8(row), attr = ColorAttr(fg, bg);
-  if (!changed && k.valid && k.writes == ScreenWrites() && k.x == x && k.y == y && k.attr == attr)
-    return;
-  KeepWriting(k, covered, x, y, attr, text);
+  if (c.first <= c.last && (c.first < first || c.last > last)) {
+    const std::uint8_t blank = c.blank_attr ? c.blank_attr : ColorAttr(U8(PanelLabelFg), U8(PanelLabelBg));
+    if (c.first < first) {
+      const int to = std::min(c.last, first - 1);
+      PutTextAttr(U8(c.first), y, blank, Blanks(static_cast<std::size_t>(to - c.first + 1)));
+    }
+    if (c.last > last) {
+      const int from = std::max(last + 1, c.first);
+      PutTextAttr(U8(from), y, blank, Blanks(static_cast<std::size_t>(c.last - from + 1)));
+    }
+  }
+  c.first = first;
+  c.last = last;
+  PutTextAttr(x, y, attr, text.substr(0, 80));
 }
 
 // Three digits and a unit for a figure too wide for its line. Cut, never
@@ -149,90 +122,25 @@ int PlaceFigure(const FieldRule& rule, std::int64_t v, Text bare, bool dollar, T
   return col;
 }
 
-// One figure of a panel: its last value, that value's placed text and the
-// text's first column from the panel's anchor.
-struct Figure {
-  bool valid = false;
-  std::int64_t value = 0;
-  Text text;
-  int col = 0;
-
-  // True when the text changed.
-  template <typename Place>
-  bool Update(std::int64_t v, Place place) {
-    if (valid && v == value) return false;
-    // Most weeks a count only moves on by a few: the digits take the step
-    // in place, unless it would make the figure longer (and so perhaps move).
-    if (valid && value >= 0 && v > value && v - value < 10 && StepDigits(v - value)) {
-      value = v;
-      return true;
-    }
-    valid = true;
-    value = v;
-    col = place(v, text);
-    return true;
-  }
-
-  // Adds step (below 10) to the figure's digits, carrying past the grouping
-  // commas; false, with the text as it was, where a carry would need a new
-  // digit.
-  bool StepDigits(std::int64_t step) {
-    std::size_t i = text.size();
-    if (i == 0 || !IsDigit(text[i - 1])) return false;
-    const std::size_t j = i - 1;  // the units digit
-    const int d = text[j] - '0' + static_cast<int>(step);
-    if (d <= 9) {
-      text[j] = static_cast<char>('0' + d);
-      return true;
-    }
-    // A carry: the nines before the units turn into 0, the digit before them
-    // goes up by one.
-    std::size_t k = j;
-    for (;;) {
-      if (k == 0) return false;
-      --k;
-      if (text[k] == ',') continue;
-      if (!IsDigit(text[k])) return false;
-      if (text[k] != '9') break;
-    }
-    text[k] = static_cast<char>(text[k] + 1);
-    for (std::size_t m = k + 1; m < j; ++m)
-      if (text[m] == '9') text[m] = '0';
-    text[j] = static_cast<char>('0' + d - 10);
-    return true;
-  }
-  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-};
-
-// The bare figures of the match row; the row places them together.
-int GroupedBare(std::int64_t v, Text& out) {
-  out = GroupThousands(v);
-  return 0;
-}
-int PlainBare(std::int64_t v, Text& out) {
-  out = IntToText(v);
-  return 0;
-}
-
 // The match row between the panel's frames (one blank column kept inside
 // each): each figure right-aligned under its label, moved right just enough
 // to keep a blank after its left neighbour, and the row pulled left where it
 // would pass the frame. When even that cannot fit, Four, then Five (then
 // Three and Six), are shortened. Returns the first column of line.
-int PlaceMatchRow(const Figure* const figures[4], Text& line) {
+int PlaceMatchRow(const Text (&texts)[4], const std::int64_t (&values)[4], Text& line) {
   const int a = MatchesPanelAnchor.Col;
   const int lo = a, hi = a + 33;
   const int edges[4] = {a + 14, a + 19, a + 25, a + 30};
   Text t[4];
   int len[4], width = 3;
   for (int i = 0; i < 4; ++i) {
-    t[i] = figures[i]->text;
+    t[i] = texts[i];
     len[i] = static_cast<int>(t[i].size());
     width += len[i];
   }
   for (int i : {1, 2, 0, 3}) {
     if (width <= hi - lo + 1) break;
-    t[i] = Shortened(figures[i]->value, false);
+    t[i] = Shortened(values[i], false);
     width += static_cast<int>(t[i].size()) - len[i];
     len[i] = static_cast<int>(t[i].size());
   }
@@ -253,66 +161,160 @@ int PlaceMatchRow(const Figure* const figures[4], Text& line) {
   return first;
 }
 
-struct {
-  Figure three, four, five, six;
-  Text line;
-  int col = 0;
-  Kept kept;
-  Covered covered;
-} g_matches;
-
-struct {
-  Figure weeks, years;
-  Kept weeks_kept, years_kept;
-  Covered weeks_covered, years_covered;
-} g_weeks_years;
-
-Figure g_won, g_spent, g_games;
-Kept g_drawing_kept, g_won_kept, g_spent_kept, g_games_kept;
-// The games box's inside is blue on black.
-Covered g_won_covered, g_spent_covered, g_games_covered{true, 0x01};
-
-// The speed and paused labels share their cells: one record, and the label
-// last written there.
-struct {
-  Kept kept;
-  const char* shown = nullptr;  // one of this file's literals
-} g_speed;
-
-// The HH:MM of the time of day, read again once the clock's second is over.
-struct {
-  Clock* clock = nullptr;
-  bool valid = false;
-  std::int64_t read_us = 0;
-  std::int64_t until_us = 0;
-  Text hhmm;
-  // The last line written, from this label and hhmm unless stale.
-  Text label, line;
-  bool line_stale = true;
-  Kept kept;
-} g_time;
-
-// Equal characters. The labels are about a dozen characters: from 8 to 16
-// of them are compared as two overlapping words, not one by one.
-bool SameChars(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size();
-  if (n != b.size()) return false;
-  if (n >= 8 && n <= 16) {
-    std::uint64_t a1, a2, b1, b2;
-    std::memcpy(&a1, a.data(), 8);
-    std::memcpy(&b1, b.data(), 8);
-    std::memcpy(&a2, a.data() + n - 8, 8);
-    std::memcpy(&b2, b.data() + n - 8, 8);
-    return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+// The values over which a figure's text keeps its width, and so its columns:
+// a held figure may give way to a later value only within them. Every text
+// here (grouped, plain or shortened) has a width fixed by its number of
+// decimal digits.
+struct Span {
+  std::int64_t lo = 0, hi = 0;  // lo <= v < hi; empty: nothing fits
+  bool Holds(std::int64_t v) const {
+    return static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(lo) <
+           static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo);
   }
-  return a == b;
+};
+
+Span DigitSpan(std::int64_t v) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  if (v < 0 || v == kMax) return {v, v};
+  std::int64_t lo = 0, hi = 10;
+  while (v >= hi) {
+    lo = hi;
+    hi = hi <= kMax / 10 ? hi * 10 : kMax;
+  }
+  return {lo, hi};
 }
 
-// label is one of this file's literals: the same pointer, the same text.
-void ShowSpeedCells(std::string_view label) {
-  Keep(g_speed.kept, label.data() != g_speed.shown, SpeedPanelAnchor.Col + 1, SpeedPanelAnchor.Row + 1, 0,
-       7, label);
-  g_speed.shown = label.data();
+// The weeks are right-aligned in five columns for every value of a year.
+Span WeeksSpan(std::int64_t v) { return v >= 0 && v < 10'000 ? Span{0, 10'000} : DigitSpan(v); }
+
+struct Figure {
+  std::int64_t value = 0;
+  Span span;
+};
+
+enum : std::uint32_t {
+  kDrawing = 1, kMatches = 2, kWeeks = 4, kYears = 8, kWon = 16, kSpent = 32, kGames = 64,
+  kSpeed = 128, kTime = 256,
+};
+
+// Every display's held values and what it remembers between writes.
+struct PanelDisplays {
+  bool deferred = true;
+  std::uint32_t held = 0;  // the displays waiting to be written
+
+  Text drawing;
+  Figure three, four, five, six, weeks, years, won, spent, games;
+  Covered matches_covered, weeks_covered, years_covered, won_covered, spent_covered;
+  // The games box's inside is blue on black.
+  Covered games_covered{true, 0x01};
+
+  // The speed and paused labels share their cells: the speed label last
+  // held (a literal of this file), and whether " Paused " came after it.
+  std::string_view speed;
+  bool paused = false;
+
+  // The time line held, and the HH:MM of the time of day, read again once
+  // the clock's second is over.
+  struct {
+    Text label;
+    std::uint8_t col = 0;
+    Clock* clock = nullptr;
+    bool valid = false;
+    std::int64_t read_us = 0, until_us = 0;
+    Text hhmm;
+  } time;
+};
+
+PanelDisplays g_panels;
+
+void CatchUpPanels(bool write);
+
+// Marks a display held; written at once when not deferred.
+inline void Hold(std::uint32_t display) {
+  g_panels.held |= display;
+  HoldScreenWrites(&CatchUpPanels);
+  if (!g_panels.deferred) CatchUpScreen();
+}
+
+// A held write gives way to a later one of the same display only where the
+// later one covers exactly its cells; otherwise it goes to the screen first.
+inline void HoldFigure(Figure& f, std::int64_t v, std::uint32_t display, Span (*span)(std::int64_t)) {
+  if (!f.span.Holds(v)) {
+    if (g_panels.held & display) CatchUpScreen();
+    f.span = span(v);
+  }
+  f.value = v;
+  Hold(display);
+}
+
+void WriteDrawing() {
+  WriteText(U8(DrawingPanelAnchor.Col + 5), U8(DrawingPanelAnchor.Row), U8(PanelValueFg),
+            U8(PanelValueBg), g_panels.drawing);
+}
+
+void WriteMatchCounts() {
+  auto& p = g_panels;
+  const std::int64_t values[4] = {p.three.value, p.four.value, p.five.value, p.six.value};
+  const Text texts[4] = {GroupThousands(values[0]), IntToText(values[1]), IntToText(values[2]),
+                         IntToText(values[3])};
+  Text line;
+  const int col = PlaceMatchRow(texts, values, line);
+  WriteFigure(p.matches_covered, U8(col), U8(MatchesPanelAnchor.Row + 1),
+              ColorAttr(U8(PanelValueFg), U8(PanelValueBg)), line);
+}
+
+void WriteWeeks() {
+  const ScreenAnchor& a = WeeksPanelAnchor;
+  WriteFigure(g_panels.weeks_covered, U8(a.Col), U8(a.Row + 1), ColorAttr(U8(PanelValueFg), U8(PanelValueBg)),
+              RightAlign(IntToText(g_panels.weeks.value), Blanks(4), false));
+}
+
+// A figure placed by its rule from the anchor's column.
+void WritePlaced(Covered& c, const FieldRule& rule, std::int64_t v, bool dollar, int anchor_col, int row,
+                 std::uint8_t attr) {
+  Text t;
+  const int col = PlaceFigure(rule, v, GroupThousands(v), dollar, t);
+  WriteFigure(c, U8(anchor_col + col), U8(row), attr, t);
+}
+
+void WriteTimeLine() {
+  const auto& t = g_panels.time;
+  WriteText(t.col, 23, 7, 0, t.label + t.hhmm);
+}
+
+void WriteSpeedCells(std::string_view label) {
+  WriteText(U8(SpeedPanelAnchor.Col + 1), U8(SpeedPanelAnchor.Row + 1), 0, 7, label);
+}
+
+// The toolkit's hook: every held display written, or all forgotten.
+void CatchUpPanels(bool write) {
+  auto& p = g_panels;
+  const std::uint32_t held = p.held;
+  p.held = 0;
+  const std::string_view speed = p.speed;
+  const bool paused = p.paused;
+  p.speed = {};
+  p.paused = false;
+  if (!write) return;
+  const std::uint8_t value_attr = ColorAttr(U8(PanelValueFg), U8(PanelValueBg));
+  if (held & kDrawing) WriteDrawing();
+  if (held & kMatches) WriteMatchCounts();
+  if (held & kWeeks) WriteWeeks();
+  if (held & kYears)
+    WritePlaced(p.years_covered, kYearsRule, p.years.value, false, WeeksPanelAnchor.Col,
+                WeeksPanelAnchor.Row + 1, value_attr);
+  if (held & kWon)
+    WritePlaced(p.won_covered, kWonRule, p.won.value, true, WonPanelAnchor.Col, WonPanelAnchor.Row + 1,
+                value_attr);
+  if (held & kSpent)
+    WritePlaced(p.spent_covered, kSpentRule, p.spent.value, true, SpentPanelAnchor.Col,
+                SpentPanelAnchor.Row + 1, ColorAttr(12, U8(PanelValueBg)));
+  // At a fixed place, column 67 of row 19, whatever the games box's anchor.
+  if (held & kGames) WritePlaced(p.games_covered, kGamesRule, p.games.value, false, 67, 19, ColorAttr(15, 0));
+  if (!speed.empty()) WriteSpeedCells(speed);
+  // One column shorter than the speed labels: their last column, a blank, stays.
+  if (paused) WriteSpeedCells(" Paused ");
+  if (held & kTime) WriteTimeLine();
 }
 
 int Digit(const Text& t, std::size_t i) {
@@ -320,6 +322,16 @@ int Digit(const Text& t, std::size_t i) {
 }
 
 }  // namespace
+
+void SetPanelsDeferred(bool deferred) {
+  CatchUpScreen();
+  g_panels.deferred = deferred;
+}
+
+void ResetPanelDisplays() {
+  if (g_panels.held != 0) HoldScreenWrites(nullptr);
+  g_panels = PanelDisplays{};
+}
 
 Text RightAlign(std::string_view value, std::string_view pad, bool dollar) {
   const std::size_t len = value.size() + (dollar ? 1 : 0);
@@ -330,67 +342,40 @@ Text RightAlign(std::string_view value, std::string_view pad, bool dollar) {
   return t;
 }
 
-// A new drawing every week: always written.
+// A new drawing every week.
 void ShowDrawing() {
-  Keep(g_drawing_kept, true, DrawingPanelAnchor.Col + 5, DrawingPanelAnchor.Row, U8(PanelValueFg),
-       U8(PanelValueBg), Game.DrawnText);
+  g_panels.drawing = Game.DrawnText;
+  Hold(kDrawing);
 }
 
 void ShowMatchCounts() {
-  auto& m = g_matches;
-  bool changed = m.three.Update(Game.ThreeMatches, GroupedBare);
-  changed |= m.four.Update(Game.FourMatches, PlainBare);
-  changed |= m.five.Update(Game.FiveMatches, PlainBare);
-  changed |= m.six.Update(Game.SixMatches, PlainBare);
-  if (changed) {
-    const Figure* const figures[4] = {&m.three, &m.four, &m.five, &m.six};
-    m.col = PlaceMatchRow(figures, m.line);
+  auto& p = g_panels;
+  if (!p.three.span.Holds(Game.ThreeMatches) || !p.four.span.Holds(Game.FourMatches) ||
+      !p.five.span.Holds(Game.FiveMatches) || !p.six.span.Holds(Game.SixMatches)) {
+    // The row places its four figures together: any new width may move them all.
+    if (p.held & kMatches) CatchUpScreen();
+    p.three.span = DigitSpan(Game.ThreeMatches);
+    p.four.span = DigitSpan(Game.FourMatches);
+    p.five.span = DigitSpan(Game.FiveMatches);
+    p.six.span = DigitSpan(Game.SixMatches);
   }
-  Keep(m.kept, changed, m.col, MatchesPanelAnchor.Row + 1, U8(PanelValueFg), U8(PanelValueBg),
-       m.line, &m.covered);
+  p.three.value = Game.ThreeMatches;
+  p.four.value = Game.FourMatches;
+  p.five.value = Game.FiveMatches;
+  p.six.value = Game.SixMatches;
+  Hold(kMatches);
 }
 
-// The weeks, then the years straight after them: the years, which change
-// once in 52 weeks, are seldom written.
 void ShowWeeksYears() {
-  auto& w = g_weeks_years;
-  const ScreenAnchor& a = WeeksPanelAnchor;
-  const bool weeks = w.weeks.Update(Game.Weeks, [](std::int64_t v, Text& out) {
-    out = RightAlign(IntToText(v), Blanks(4), false);
-    return 0;
-  });
-  const bool years = w.years.Update(Game.Years, [](std::int64_t v, Text& out) {
-    return PlaceFigure(kYearsRule, v, GroupThousands(v), false, out);
-  });
-  Keep(w.weeks_kept, weeks, a.Col, a.Row + 1, U8(PanelValueFg), U8(PanelValueBg), w.weeks.text,
-       &w.weeks_covered);
-  Keep(w.years_kept, years, a.Col + w.years.col, a.Row + 1, U8(PanelValueFg), U8(PanelValueBg),
-       w.years.text, &w.years_covered);
+  HoldFigure(g_panels.weeks, Game.Weeks, kWeeks, WeeksSpan);
+  HoldFigure(g_panels.years, Game.Years, kYears, DigitSpan);
 }
 
-void ShowBucksWon() {
-  const bool changed = g_won.Update(Game.BucksWon, [](std::int64_t v, Text& out) {
-    return PlaceFigure(kWonRule, v, GroupThousands(v), true, out);
-  });
-  Keep(g_won_kept, changed, WonPanelAnchor.Col + g_won.col, WonPanelAnchor.Row + 1,
-       U8(PanelValueFg), U8(PanelValueBg), g_won.text, &g_won_covered);
-}
+void ShowBucksWon() { HoldFigure(g_panels.won, Game.BucksWon, kWon, DigitSpan); }
 
-void ShowBucksSpent() {
-  const bool changed = g_spent.Update(Game.BucksSpent, [](std::int64_t v, Text& out) {
-    return PlaceFigure(kSpentRule, v, GroupThousands(v), true, out);
-  });
-  Keep(g_spent_kept, changed, SpentPanelAnchor.Col + g_spent.col, SpentPanelAnchor.Row + 1, 12,
-       U8(PanelValueBg), g_spent.text, &g_spent_covered);
-}
+void ShowBucksSpent() { HoldFigure(g_panels.spent, Game.BucksSpent, kSpent, DigitSpan); }
 
-// At a fixed place, column 67 of row 19, whatever the games box's anchor.
-void ShowGamesPlayed() {
-  const bool changed = g_games.Update(Game.GamesPlayed, [](std::int64_t v, Text& out) {
-    return PlaceFigure(kGamesRule, v, GroupThousands(v), false, out);
-  });
-  Keep(g_games_kept, changed, 67 + g_games.col, 19, 15, 0, g_games.text, &g_games_covered);
-}
+void ShowGamesPlayed() { HoldFigure(g_panels.games, Game.GamesPlayed, kGames, DigitSpan); }
 
 void ShowSpeedLabel() {
   std::string_view label;
@@ -401,12 +386,15 @@ void ShowSpeedLabel() {
     case 0: label = " Fastest "; break;
     default: return;
   }
-  ShowSpeedCells(label);
+  // All nine cells: whatever was held there before is covered.
+  g_panels.speed = label;
+  g_panels.paused = false;
+  Hold(kSpeed);
 }
 
-// One column shorter than the speed labels: their last column, a blank, stays.
 void ShowPausedLabel() {
-  ShowSpeedCells(std::string_view(" Paused "));
+  g_panels.paused = true;
+  Hold(kSpeed);
 }
 
 void ShowJackpot() {
@@ -415,13 +403,14 @@ void ShowJackpot() {
 }
 
 void ShowTimeLine(std::string_view label, std::uint8_t col) {
-  auto& t = g_time;
+  auto& t = g_panels.time;
+  // Another line ("End Time " over "Time Now ") goes after the held one.
+  if ((g_panels.held & kTime) && (col != t.col || label.size() != t.label.size())) CatchUpScreen();
   Clock* clock = CurrentPlatform().clock;
   const std::int64_t now = clock ? clock->CoarseNowUs() : 0;
   if (!t.valid || clock != t.clock || now < t.read_us || now >= t.until_us) {
     const Text full = TimeOfDayText();  // HH:MM:SS:hh
     t.hhmm = full.view().substr(0, 5);
-    t.line_stale = true;
     const int h1 = Digit(full, 9), h2 = Digit(full, 10);
     // Without readable hundredths, read the clock again next time.
     const int left = h1 < 0 || h2 < 0 ? 0 : 100 - (h1 * 10 + h2);
@@ -430,16 +419,9 @@ void ShowTimeLine(std::string_view label, std::uint8_t col) {
     t.until_us = now + std::int64_t{left} * 10'000;
     t.valid = left > 0;
   }
-  const bool changed = t.line_stale || !SameChars(t.label, label);
-  if (changed) {
-    t.label = label;
-    t.line = t.label;
-    t.line += t.hhmm;
-    t.line_stale = false;
-  }
-  // One record for every label and column: a line at another column is a
-  // change of place, and the lines never meet another display's cells.
-  Keep(t.kept, changed, col, 23, 7, 0, t.line);
+  t.label = label;
+  t.col = col;
+  Hold(kTime);
 }
 
 }  // namespace kelbo

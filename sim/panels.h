@@ -24,4 +24,11 @@ void ShowJackpot();
 // second it last read (or has gone back, or the platform's clock changed).
 void ShowTimeLine(std::string_view label, std::uint8_t col);
 
+// The displays above keep their values and have them written only when the
+// screen is read or written over (see HoldScreenWrites). Not deferred, each
+// writes at once: the same cells at every read, for comparing the two.
+void SetPanelsDeferred(bool deferred);
+// Forgets every held value and what the displays remember between writes.
+void ResetPanelDisplays();
+
 }  // namespace kelbo

@@ -32,6 +32,9 @@ class Terminal {
   // Shows the model. Without force the backend may skip the output to keep its
   // frame rate (about 60 a second); with force everything pending goes out now.
   virtual void Present(const ScreenModel& model, bool force) = 0;
+  // Whether Present without force would show a frame now: a caller with
+  // writes held back brings the model up to date only then.
+  virtual bool FrameDue() { return true; }
   // Waits up to timeout_us (negative: no limit) for input and reads what is
   // there. Returns at once when bytes are already waiting.
   virtual ReadResult Read(std::uint8_t* buf, std::size_t cap, std::int64_t timeout_us) = 0;

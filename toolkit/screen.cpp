@@ -5,9 +5,6 @@
 #include <optional>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "toolkit/field.h"
 #include "toolkit/keys.h"
@@ -24,50 +21,19 @@ Platform g_platform;
 ScreenModel g_screen;
 // Fixed storage: saving a screen never allocates.
 std::optional<ScreenModel> g_slots[kSlots];
-// Writes to the model, bar the uncounted ones.
-std::uint64_t g_writes = 0;
 CursorShape g_startup_shape = kCursorUnderline;
 
 static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
 
-// n characters with one attribute into consecutive cells. The panels write a
-// hundred or so cells every simulated week: eight (or four) at a time where
-// the processor can, the last piece overlapping the one before it.
 void WriteCells(Cell* out, const char* text, std::size_t n, std::uint8_t attr) {
-#if defined(__SSE2__)
-  const __m128i attrs = _mm_set1_epi8(static_cast<char>(attr));
-  const auto eight = [&](std::size_t at) {
-    const __m128i chars = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + at));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(chars, attrs));
-  };
-  const auto four = [&](std::size_t at) {
-    std::int32_t word;
-    std::memcpy(&word, text + at, 4);
-    const __m128i chars = _mm_cvtsi32_si128(word);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(chars, attrs));
-  };
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8) eight(i);
-    eight(n - 8);
-    return;
-  }
-  if (n >= 4) {
-    four(0);
-    four(n - 4);
-    return;
-  }
-#endif
-  for (std::size_t i = 0; i < n; ++i) {
-    out[i].ch = static_cast<std::uint8_t>(text[i]);
-    out[i].attr = attr;
-  }
+  for (std::size_t i = 0; i < n; ++i) out[i] = Cell{static_cast<std::uint8_t>(text[i]), attr};
 }
 
 bool InGrid(int x, int y) { return x >= 1 && x <= kScreenCols && y >= 1 && y <= kScreenRows; }
 
 void PutCell(int x, int y, std::uint8_t ch, std::uint8_t attr) {
   if (!InGrid(x, y)) return;
-  ++g_writes;
+  CatchUpScreen();
   g_screen.At(x, y) = Cell{ch, attr};
 }
 
@@ -76,7 +42,7 @@ void FillCells(int x1, int y1, int x2, int y2, std::uint8_t ch, std::uint8_t att
   if (y1 < 1) y1 = 1;
   if (x2 > kScreenCols) x2 = kScreenCols;
   if (y2 > kScreenRows) y2 = kScreenRows;
-  ++g_writes;
+  CatchUpScreen();
   for (int y = y1; y <= y2; ++y)
     for (int x = x1; x <= x2; ++x) g_screen.At(x, y) = Cell{ch, attr};
 }
@@ -110,7 +76,7 @@ std::string_view Cut80(std::string_view s) { return s.substr(0, 80); }
 }  // namespace
 
 ScreenModel& Screen() {
-  ++g_writes;  // the caller may write through it
+  CatchUpScreen();
   return g_screen;
 }
 
@@ -129,12 +95,8 @@ Text RepeatChar(std::uint8_t n, char ch) {
 }
 
 void PutTextAttr(std::uint8_t x, std::uint8_t y, std::uint8_t attr, std::string_view s) {
-  ++g_writes;
-  PutTextAttrUncounted(x, y, attr, s);
-}
-
-void PutTextAttrUncounted(std::uint8_t x, std::uint8_t y, std::uint8_t attr, std::string_view s) {
   if (!InGrid(x, y)) return;
+  CatchUpScreen();
   // Cells run on row by row; what would pass the last cell is dropped.
   const int cell = (y - 1) * kScreenCols + (x - 1);
   const std::size_t n = std::min(s.size(), static_cast<std::size_t>(kLastCell - cell));
@@ -189,12 +151,13 @@ void DrawFilledFrame(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uin
 
 void SaveScreen(std::uint8_t n) {
   if (n < 1 || n > kSlots) return;
+  CatchUpScreen();
   g_slots[n - 1] = g_screen;
 }
 
 void RestoreScreen(std::uint8_t n) {
   if (n < 1 || n > kSlots || !g_slots[n - 1]) return;
-  ++g_writes;
+  CatchUpScreen();
   g_screen = *g_slots[n - 1];
 }
 
@@ -204,7 +167,7 @@ void DisposeScreen(std::uint8_t n) {
 }
 
 void ClearScreen() {
-  ++g_writes;
+  CatchUpScreen();
   g_screen.cells.fill(Cell{' ', kBlankAttr});
   g_screen.cursor_col = 1;
   g_screen.cursor_row = 1;
@@ -216,6 +179,11 @@ void SetSpareRow(std::uint8_t row) {
 }
 
 void InitToolkit(const Platform& platform) {
+  // What an earlier run held back belongs to no screen now.
+  if (ScreenCatchUp hook = screen_detail::g_held) {
+    screen_detail::g_held = nullptr;
+    hook(false);
+  }
   g_platform = platform;
   // A terminal shows its normal cursor at start-up; that is the shape to hand back.
   g_startup_shape = kCursorUnderline;
@@ -243,10 +211,11 @@ void GotoXY(std::uint8_t col, std::uint8_t row) {
 
 void SetCursorShape(CursorShape shape) { g_screen.shape = shape; }
 
-std::uint64_t ScreenWrites() { return g_writes; }
-
 void PresentScreen(bool force) {
-  if (g_platform.terminal != nullptr) g_platform.terminal->Present(g_screen, force);
+  Terminal* t = g_platform.terminal;
+  if (t == nullptr || (!force && !t->FrameDue())) return;
+  CatchUpScreen();
+  t->Present(g_screen, force);
 }
 
 }  // namespace kelbo

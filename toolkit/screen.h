@@ -101,16 +101,30 @@ CursorShape GetCursorShape();
 void GotoXY(std::uint8_t col, std::uint8_t row);
 void SetCursorShape(CursorShape shape);
 
-// Hands the model to the terminal. Without force the backend keeps to its
-// frame rate; waits for keys call it with force first.
+// Hands the model to the terminal. Without force nothing happens unless the
+// terminal is due a frame (it keeps to its frame rate); waits for keys call it
+// with force first.
 void PresentScreen(bool force);
 
-// How many writes the model has had (any use of Screen() counts, as it may
-// write). A display written week after week may skip writing the same text
-// again while the count is where its own last write left it.
-std::uint64_t ScreenWrites();
-// PutTextAttr that leaves the count as it is, for such displays: none of
-// them may share a cell with another.
-void PutTextAttrUncounted(std::uint8_t x, std::uint8_t y, std::uint8_t attr, std::string_view s);
+// Writes held back. A program that writes the same cells over and over (the
+// weekly figures at full speed) may keep its values and mark the model behind
+// instead; the hook then brings the model up to date before anything reads
+// it or writes to it through this toolkit: every writer, Screen(), the slots,
+// ClearScreen and PresentScreen (so every key wait). hook(true) writes what
+// was held back with the usual writers; hook(false) forgets it (InitToolkit).
+// The mark is cleared before the hook runs, so its own writes do not call it.
+using ScreenCatchUp = void (*)(bool write);
+namespace screen_detail {
+inline ScreenCatchUp g_held = nullptr;
+}
+// One store: cheap enough to call for every held write.
+inline void HoldScreenWrites(ScreenCatchUp hook) { screen_detail::g_held = hook; }
+// Runs the hook now, if anything is held.
+inline void CatchUpScreen() {
+  if (ScreenCatchUp hook = screen_detail::g_held) {
+    screen_detail::g_held = nullptr;
+    hook(true);
+  }
+}
 
 }  // namespace kelbo

@@ -38,6 +38,8 @@ void FakeTerminal::SendEnd(InputEnd end) { script_.push_back({LastTime(), {}, en
 
 void FakeTerminal::Present(const ScreenModel& model, bool force) {
   ++presents;
+  next_frame_us_ = clock_->now_us + frame_us;
+  if (on_present) on_present(model, force);
   if (force) {
     ++forced_presents;
     forced_frames.push_back(model);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -68,11 +69,17 @@ class FakeTerminal : public Terminal {
   bool ScriptDone() const { return script_.empty(); }
 
   void Present(const ScreenModel& model, bool force) override;
+  // Always due unless frame_us is set: then one frame per frame_us of the
+  // fake clock (read without moving it), as the real terminal keeps to.
+  bool FrameDue() override { return frame_us <= 0 || clock_->now_us >= next_frame_us_; }
   ReadResult Read(std::uint8_t* buf, std::size_t cap, std::int64_t timeout_us) override;
   void Suspend() override { ++suspends; }
   void Shutdown() override { ++shutdowns; }
 
   int presents = 0, forced_presents = 0, suspends = 0, shutdowns = 0, reads = 0;
+  std::int64_t frame_us = 0;
+  // Called with every model presented, when set.
+  std::function<void(const ScreenModel&, bool force)> on_present;
   ScreenModel last_presented{};
   // The last few screens shown with force (those a user saw at a key wait).
   std::deque<ScreenModel> forced_frames;
@@ -88,6 +95,7 @@ class FakeTerminal : public Terminal {
   std::int64_t LastTime() const;
   FakeClock* clock_;
   std::deque<Chunk> script_;
+  std::int64_t next_frame_us_ = 0;
 };
 
 class FakeSpeaker : public Speaker {

@@ -275,8 +275,10 @@ backend::ColorMode CursesTerminal::color_mode() const { return s_->renderer.colo
 bool CursesTerminal::utf8() const { return s_->utf8; }
 const std::vector<backend::TerminfoKey>& CursesTerminal::key_strings() const { return s_->keys; }
 
+bool CursesTerminal::FrameDue() { return CoarseMonotonicUs() >= next_frame_us_; }
+
 void CursesTerminal::Present(const ScreenModel& model, bool force) {
-  if (!force && CoarseMonotonicUs() < next_frame_us_) return;
+  if (!force && !FrameDue()) return;
   State& s = *s_;
   if (!s.active) return;
   s.latest = model;

@@ -34,6 +34,7 @@ class CursesTerminal : public Terminal {
   // they return only once it has grown again or a termination signal came,
   // and Read leaves the input unread meanwhile.
   void Present(const ScreenModel& model, bool force) override;
+  bool FrameDue() override;
   ReadResult Read(std::uint8_t* buf, std::size_t cap, std::int64_t timeout_us) override;
   void Suspend() override;
   // Restores the terminal without waiting for output that does not go.
