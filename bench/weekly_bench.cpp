@@ -11,6 +11,7 @@
 #include "sim/command_line.h"
 #include "sim/game_state.h"
 #include "sim/main_loop.h"
+#include "toolkit/backend/clock_us.h"
 #include "toolkit/backend/system.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
@@ -22,11 +23,17 @@ namespace {
 // figure least disturbed by neighbours.
 double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-// A terminal that shows nothing and never has input.
+// A terminal that shows nothing and never has input, due a frame 60 times a
+// second as the real one.
 class NullTerminal : public Terminal {
  public:
-  void Present(const ScreenModel&, bool) override {}
+  void Present(const ScreenModel&, bool) override { next_frame_us_ = CoarseMonotonicUs() + kFrameUs; }
+  bool FrameDue() override { return CoarseMonotonicUs() >= next_frame_us_; }
   ReadResult Read(std::uint8_t*, std::size_t, std::int64_t) override { return {}; }
+
+ private:
+  static constexpr std::int64_t kFrameUs = 1'000'000 / 60;
+  std::int64_t next_frame_us_ = 0;
 };
 
 // Five sets of five numbers: they score every week but can never hit six,

@@ -8,6 +8,7 @@
 #include "screens/main_screen.h"
 #include "sim/game_state.h"
 #include "toolkit/field.h"
+#include "toolkit/keys.h"
 #include "toolkit/screen.h"
 
 namespace kelbo {
@@ -216,7 +217,7 @@ struct PanelDisplays {
   // The time line held, and the HH:MM of the time of day, read again once
   // the clock's second is over.
   struct {
-    Text label;
+    std::string_view label;  // a literal: it outlives the hold
     std::uint8_t col = 0;
     Clock* clock = nullptr;
     bool valid = false;
@@ -279,7 +280,7 @@ void WritePlaced(Covered& c, const FieldRule& rule, std::int64_t v, bool dollar,
 
 void WriteTimeLine() {
   const auto& t = g_panels.time;
-  WriteText(t.col, 23, 7, 0, t.label + t.hhmm);
+  WriteText(t.col, 23, 7, 0, Text(t.label) + t.hhmm);
 }
 
 void WriteSpeedCells(std::string_view label) {
@@ -407,7 +408,7 @@ void ShowTimeLine(std::string_view label, std::uint8_t col) {
   // Another line ("End Time " over "Time Now ") goes after the held one.
   if ((g_panels.held & kTime) && (col != t.col || label.size() != t.label.size())) CatchUpScreen();
   Clock* clock = CurrentPlatform().clock;
-  const std::int64_t now = clock ? clock->CoarseNowUs() : 0;
+  const std::int64_t now = CoarseClockUs();
   if (!t.valid || clock != t.clock || now < t.read_us || now >= t.until_us) {
     const Text full = TimeOfDayText();  // HH:MM:SS:hh
     t.hhmm = full.view().substr(0, 5);

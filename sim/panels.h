@@ -20,6 +20,7 @@ void ShowGamesPlayed();
 void ShowSpeedLabel();
 void ShowPausedLabel();
 void ShowJackpot();
+// The label is a literal (the display keeps it until the screen is read).
 // Reads the time of day again only once the monotonic clock has passed the
 // second it last read (or has gone back, or the platform's clock changed).
 void ShowTimeLine(std::string_view label, std::uint8_t col);

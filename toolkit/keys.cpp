@@ -48,12 +48,15 @@ struct InputState {
   std::size_t head = 0, count = 0;
   MouseState mouse;
   std::int64_t last_look_us = 0;
+  std::int64_t coarse_us = 0;
+  unsigned coarse_looks_left = 0;
   std::int64_t esc_window_us = std::int64_t{kDefaultEscDelayMs} * 1000;
 };
 
 InputState In;
 
 std::int64_t NowUs() {
+  In.coarse_looks_left = 0;  // time has moved on: the next coarse look reads the clock
   Clock* c = CurrentPlatform().clock;
   return c ? c->NowUs() : 0;
 }
@@ -273,11 +276,20 @@ std::uint8_t ReadKey() {
   }
 }
 
+std::int64_t CoarseClockUs() {
+  if (In.coarse_looks_left == 0) {
+    Clock* c = CurrentPlatform().clock;
+    In.coarse_us = c ? c->CoarseNowUs() : 0;
+    In.coarse_looks_left = kCoarseLooks;
+  }
+  --In.coarse_looks_left;
+  return In.coarse_us;
+}
+
 bool KeyWaiting() {
   // Looks even with keys queued, so that Ctrl-C is seen without delay. Runs
   // once a simulated week: the coarse clock is plenty to space the looks.
-  Clock* c = CurrentPlatform().clock;
-  const std::int64_t now = c ? c->CoarseNowUs() : 0;
+  const std::int64_t now = CoarseClockUs();
   if (now - In.last_look_us >= kPollIntervalUs || now < In.last_look_us) {
     In.last_look_us = now;
     Pump(0);

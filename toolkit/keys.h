@@ -33,6 +33,13 @@ std::uint8_t ReadKey();
 // True when a key waits; mouse actions do not count. Takes no key. Cheap: it
 // looks at the terminal at most once a millisecond.
 bool KeyWaiting();
+// The platform clock's coarse reading for what looks at the time every
+// simulated week: a reading costs several nanoseconds, so the clock is read
+// again only every kCoarseLooks looks, and on the first look after any other
+// reading of the clock here (every wait makes one). At full speed a look is
+// thus a fraction of a microsecond late, well inside the clock's own grain.
+std::int64_t CoarseClockUs();
+inline constexpr unsigned kCoarseLooks = 32;
 // Pauses up to (ms div 100 - 1) x 100 ms; a key ends it early and is consumed.
 void WaitOrKey(std::int16_t ms);
 

@@ -22,6 +22,9 @@ ScreenModel g_screen;
 // Fixed storage: saving a screen never allocates.
 std::optional<ScreenModel> g_slots[kSlots];
 CursorShape g_startup_shape = kCursorUnderline;
+// The coarse clock's reading when the terminal was last asked for a frame.
+bool g_frame_asked = false;
+std::int64_t g_frame_asked_us = 0;
 
 static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
 
@@ -185,6 +188,7 @@ void InitToolkit(const Platform& platform) {
     hook(false);
   }
   g_platform = platform;
+  g_frame_asked = false;
   // A terminal shows its normal cursor at start-up; that is the shape to hand back.
   g_startup_shape = kCursorUnderline;
   for (auto& slot : g_slots) slot.reset();
@@ -213,7 +217,16 @@ void SetCursorShape(CursorShape shape) { g_screen.shape = shape; }
 
 void PresentScreen(bool force) {
   Terminal* t = g_platform.terminal;
-  if (t == nullptr || (!force && !t->FrameDue())) return;
+  if (t == nullptr) return;
+  if (!force) {
+    // Called every simulated week: the terminal is asked only once the
+    // clock has moved since it was last asked.
+    const std::int64_t now = CoarseClockUs();
+    if (g_frame_asked && now == g_frame_asked_us) return;
+    g_frame_asked = true;
+    g_frame_asked_us = now;
+    if (!t->FrameDue()) return;
+  }
   CatchUpScreen();
   t->Present(g_screen, force);
 }

@@ -258,7 +258,10 @@ TEST_F(InputTest, KeyWaitingIgnoresTheMouseAndReadsRarely) {
   for (int i = 0; i < 10'000; ++i) KeyWaiting();
   EXPECT_LE(fp.terminal.reads - reads, 1);
   fp.clock.Advance(1'000);
-  EXPECT_TRUE(KeyWaiting());
+  // The clock itself is read again within kCoarseLooks looks.
+  bool seen = false;
+  for (unsigned i = 0; i < kCoarseLooks && !seen; ++i) seen = KeyWaiting();
+  EXPECT_TRUE(seen);
   // The press was kept for GetKeyCode.
   EXPECT_EQ(Next(), KeyName(key::kMouseLeftButton));
   EXPECT_EQ(Next(), KeyName('a'));
