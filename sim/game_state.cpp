@@ -175,13 +175,22 @@ void BuildDrawnTextFrom(std::uint64_t marks) {
   for (int i = 0; i < 5; ++i) past_five &= past_five - 1;
   if (past_five != 0 && (past_five & (past_five - 1)) == 0) {
     std::uint64_t rest = marks;
+    std::uint32_t pieces[6];
 #pragma GCC unroll 6
     for (std::size_t slot = 1; slot <= 6; ++slot) {
       const auto n = static_cast<unsigned>(std::countr_zero(rest));
       rest &= rest - 1;
-      std::memcpy(out + 4 * (slot - 1), &kDrawnPiece[n], 4);
+      pieces[slot - 1] = kDrawnPiece[n];
       PutDrawn(slot, kDrawnPiece[n], n);
     }
+    // Whole words, each from registers: a reader copying words gets them
+    // straight from the stores.
+    const std::uint64_t w0 = pieces[0] | std::uint64_t{pieces[1]} << 32;
+    const std::uint64_t w1 = pieces[2] | std::uint64_t{pieces[3]} << 32;
+    const std::uint64_t w2 = pieces[4] | std::uint64_t{pieces[5]} << 32;
+    std::memcpy(out, &w0, 8);
+    std::memcpy(out + 8, &w1, 8);
+    std::memcpy(out + 16, &w2, 8);
     Game.DrawnText.Resize(22);
     return;
   }

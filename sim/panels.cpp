@@ -1,6 +1,8 @@
 #include "sim/panels.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 
 #include "screenlib/format.h"
@@ -203,7 +205,11 @@ struct PanelDisplays {
   bool deferred = true;
   std::uint32_t held = 0;  // the displays waiting to be written
 
-  Text drawing;
+  // The drawing's text: six numbers fit the short copy, a hand-made longer
+  // text is kept whole.
+  std::array<char, 24> drawing_short{};
+  std::size_t drawing_size = 0;
+  Text drawing_long;
   Figure three, four, five, six, weeks, years, won, spent, games;
   Covered matches_covered, weeks_covered, years_covered, won_covered, spent_covered;
   // The games box's inside is blue on black.
@@ -249,8 +255,12 @@ inline void HoldFigure(Figure& f, std::int64_t v, std::uint32_t display, Span (*
 }
 
 void WriteDrawing() {
+  const auto& p = g_panels;
+  const std::string_view text =
+      p.drawing_size <= p.drawing_short.size() ? std::string_view(p.drawing_short.data(), p.drawing_size)
+                                               : p.drawing_long.view();
   WriteText(U8(DrawingPanelAnchor.Col + 5), U8(DrawingPanelAnchor.Row), U8(PanelValueFg),
-            U8(PanelValueBg), g_panels.drawing);
+            U8(PanelValueBg), text);
 }
 
 void WriteMatchCounts() {
@@ -345,7 +355,17 @@ Text RightAlign(std::string_view value, std::string_view pad, bool dollar) {
 
 // A new drawing every week.
 void ShowDrawing() {
-  g_panels.drawing = Game.DrawnText;
+  auto& p = g_panels;
+  const Text& d = Game.DrawnText;
+  p.drawing_size = d.size();
+  // A fixed length from a text's storage of 255, word by word as the drawing
+  // stores it, so that each load is served from the store before it.
+  if (d.size() <= p.drawing_short.size()) {
+    std::uint64_t w[3];
+    for (int i = 0; i < 3; ++i) std::memcpy(&w[i], d.data() + 8 * i, 8);
+    for (int i = 0; i < 3; ++i) std::memcpy(p.drawing_short.data() + 8 * i, &w[i], 8);
+  } else
+    p.drawing_long = d;
   Hold(kDrawing);
 }
 
