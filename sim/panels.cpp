@@ -195,15 +195,14 @@ struct Figure {
   Span span;
 };
 
-enum : std::uint32_t {
-  kDrawing = 1, kMatches = 2, kWeeks = 4, kYears = 8, kWon = 16, kSpent = 32, kGames = 64,
-  kSpeed = 128, kTime = 256,
-};
+enum Display : std::size_t { kDrawing, kMatches, kWeeks, kYears, kWon, kSpent, kGames, kSpeed, kTime, kDisplays };
 
 // Every display's held values and what it remembers between writes.
 struct PanelDisplays {
   bool deferred = true;
-  std::uint32_t held = 0;  // the displays waiting to be written
+  // The displays waiting to be written: a flag each, so that marking one
+  // need not wait for the mark of another.
+  std::array<bool, kDisplays> held{};
 
   // The drawing's text: six numbers fit the short copy, a hand-made longer
   // text is kept whole.
@@ -237,17 +236,17 @@ PanelDisplays g_panels;
 void CatchUpPanels(bool write);
 
 // Marks a display held; written at once when not deferred.
-inline void Hold(std::uint32_t display) {
-  g_panels.held |= display;
+inline void Hold(Display display) {
+  g_panels.held[display] = true;
   HoldScreenWrites(&CatchUpPanels);
   if (!g_panels.deferred) CatchUpScreen();
 }
 
 // A held write gives way to a later one of the same display only where the
 // later one covers exactly its cells; otherwise it goes to the screen first.
-inline void HoldFigure(Figure& f, std::int64_t v, std::uint32_t display, Span (*span)(std::int64_t)) {
+inline void HoldFigure(Figure& f, std::int64_t v, Display display, Span (*span)(std::int64_t)) {
   if (!f.span.Holds(v)) {
-    if (g_panels.held & display) CatchUpScreen();
+    if (g_panels.held[display]) CatchUpScreen();
     f.span = span(v);
   }
   f.value = v;
@@ -300,32 +299,32 @@ void WriteSpeedCells(std::string_view label) {
 // The toolkit's hook: every held display written, or all forgotten.
 void CatchUpPanels(bool write) {
   auto& p = g_panels;
-  const std::uint32_t held = p.held;
-  p.held = 0;
+  const std::array<bool, kDisplays> held = p.held;
+  p.held = {};
   const std::string_view speed = p.speed;
   const bool paused = p.paused;
   p.speed = {};
   p.paused = false;
   if (!write) return;
   const std::uint8_t value_attr = ColorAttr(U8(PanelValueFg), U8(PanelValueBg));
-  if (held & kDrawing) WriteDrawing();
-  if (held & kMatches) WriteMatchCounts();
-  if (held & kWeeks) WriteWeeks();
-  if (held & kYears)
+  if (held[kDrawing]) WriteDrawing();
+  if (held[kMatches]) WriteMatchCounts();
+  if (held[kWeeks]) WriteWeeks();
+  if (held[kYears])
     WritePlaced(p.years_covered, kYearsRule, p.years.value, false, WeeksPanelAnchor.Col,
                 WeeksPanelAnchor.Row + 1, value_attr);
-  if (held & kWon)
+  if (held[kWon])
     WritePlaced(p.won_covered, kWonRule, p.won.value, true, WonPanelAnchor.Col, WonPanelAnchor.Row + 1,
                 value_attr);
-  if (held & kSpent)
+  if (held[kSpent])
     WritePlaced(p.spent_covered, kSpentRule, p.spent.value, true, SpentPanelAnchor.Col,
                 SpentPanelAnchor.Row + 1, ColorAttr(12, U8(PanelValueBg)));
   // At a fixed place, column 67 of row 19, whatever the games box's anchor.
-  if (held & kGames) WritePlaced(p.games_covered, kGamesRule, p.games.value, false, 67, 19, ColorAttr(15, 0));
+  if (held[kGames]) WritePlaced(p.games_covered, kGamesRule, p.games.value, false, 67, 19, ColorAttr(15, 0));
   if (!speed.empty()) WriteSpeedCells(speed);
   // One column shorter than the speed labels: their last column, a blank, stays.
   if (paused) WriteSpeedCells(" Paused ");
-  if (held & kTime) WriteTimeLine();
+  if (held[kTime]) WriteTimeLine();
 }
 
 int Digit(const Text& t, std::size_t i) {
@@ -340,7 +339,7 @@ void SetPanelsDeferred(bool deferred) {
 }
 
 void ResetPanelDisplays() {
-  if (g_panels.held != 0) HoldScreenWrites(nullptr);
+  if (screen_detail::g_held == &CatchUpPanels) HoldScreenWrites(nullptr);
   g_panels = PanelDisplays{};
 }
 
@@ -374,7 +373,7 @@ void ShowMatchCounts() {
   if (!p.three.span.Holds(Game.ThreeMatches) || !p.four.span.Holds(Game.FourMatches) ||
       !p.five.span.Holds(Game.FiveMatches) || !p.six.span.Holds(Game.SixMatches)) {
     // The row places its four figures together: any new width may move them all.
-    if (p.held & kMatches) CatchUpScreen();
+    if (p.held[kMatches]) CatchUpScreen();
     p.three.span = DigitSpan(Game.ThreeMatches);
     p.four.span = DigitSpan(Game.FourMatches);
     p.five.span = DigitSpan(Game.FiveMatches);
@@ -426,7 +425,7 @@ void ShowJackpot() {
 void ShowTimeLine(std::string_view label, std::uint8_t col) {
   auto& t = g_panels.time;
   // Another line ("End Time " over "Time Now ") goes after the held one.
-  if ((g_panels.held & kTime) && (col != t.col || label.size() != t.label.size())) CatchUpScreen();
+  if (g_panels.held[kTime] && (col != t.col || label.size() != t.label.size())) CatchUpScreen();
   Clock* clock = CurrentPlatform().clock;
   const std::int64_t now = CoarseClockUs();
   if (!t.valid || clock != t.clock || now < t.read_us || now >= t.until_us) {

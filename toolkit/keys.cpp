@@ -48,15 +48,13 @@ struct InputState {
   std::size_t head = 0, count = 0;
   MouseState mouse;
   std::int64_t last_look_us = 0;
-  std::int64_t coarse_us = 0;
-  unsigned coarse_looks_left = 0;
   std::int64_t esc_window_us = std::int64_t{kDefaultEscDelayMs} * 1000;
 };
 
 InputState In;
 
 std::int64_t NowUs() {
-  In.coarse_looks_left = 0;  // time has moved on: the next coarse look reads the clock
+  keys_detail::g_coarse.left = 0;  // time has moved on: the next coarse look reads the clock
   Clock* c = CurrentPlatform().clock;
   return c ? c->NowUs() : 0;
 }
@@ -276,14 +274,11 @@ std::uint8_t ReadKey() {
   }
 }
 
-std::int64_t CoarseClockUs() {
-  if (In.coarse_looks_left == 0) {
-    Clock* c = CurrentPlatform().clock;
-    In.coarse_us = c ? c->CoarseNowUs() : 0;
-    In.coarse_looks_left = kCoarseLooks;
-  }
-  --In.coarse_looks_left;
-  return In.coarse_us;
+std::int64_t keys_detail::ReadCoarseClock() {
+  Clock* c = CurrentPlatform().clock;
+  g_coarse.us = c ? c->CoarseNowUs() : 0;
+  g_coarse.left = kCoarseLooks - 1;
+  return g_coarse.us;
 }
 
 bool KeyWaiting() {
@@ -336,6 +331,7 @@ void FlushKeys() {
 
 void ResetInput() {
   In = InputState{};
+  keys_detail::g_coarse = {};
   In.esc_window_us = std::int64_t{EscDelayFromText(std::getenv("ESCDELAY"))} * 1000;
 }
 

@@ -38,8 +38,21 @@ bool KeyWaiting();
 // again only every kCoarseLooks looks, and on the first look after any other
 // reading of the clock here (every wait makes one). At full speed a look is
 // thus a fraction of a microsecond late, well inside the clock's own grain.
-std::int64_t CoarseClockUs();
 inline constexpr unsigned kCoarseLooks = 32;
+namespace keys_detail {
+struct CoarseLooks {
+  std::int64_t us = 0;
+  unsigned left = 0;
+};
+inline CoarseLooks g_coarse;
+std::int64_t ReadCoarseClock();
+}  // namespace keys_detail
+inline std::int64_t CoarseClockUs() {
+  keys_detail::CoarseLooks& c = keys_detail::g_coarse;
+  if (c.left == 0) return keys_detail::ReadCoarseClock();
+  --c.left;
+  return c.us;
+}
 // Pauses up to (ms div 100 - 1) x 100 ms; a key ends it early and is consumed.
 void WaitOrKey(std::int16_t ms);
 
