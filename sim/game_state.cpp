@@ -43,7 +43,13 @@ inline unsigned NumberOfHead(std::uint32_t head) {
 struct {
   std::array<std::uint32_t, 6> heads{};
   std::array<std::uint8_t, 6> numbers{};
+  bool all_numbers = false;  // no number is 0: every text is a NumberText
 } g_drawn;
+
+void SawAllDrawn() {
+  g_drawn.all_numbers = true;
+  for (std::uint8_t n : g_drawn.numbers) g_drawn.all_numbers = g_drawn.all_numbers && n != 0;
+}
 
 void SawDrawn(std::size_t k, std::uint32_t head, unsigned number) {
   g_drawn.heads[k] = head & kHeadBytes;
@@ -192,6 +198,7 @@ void BuildDrawnTextFrom(std::uint64_t marks) {
     std::memcpy(out + 8, &w1, 8);
     std::memcpy(out + 16, &w2, 8);
     Game.DrawnText.Resize(22);
+    g_drawn.all_numbers = true;
     return;
   }
   std::size_t len = 0;
@@ -204,6 +211,7 @@ void BuildDrawnTextFrom(std::uint64_t marks) {
     if (slot <= 6) PutDrawn(slot, kDrawnPiece[n], n);
     ++slot;
   }
+  SawAllDrawn();
   // Without the blanks after the last number.
   Game.DrawnText.Resize(len < 2 ? 0 : len - 2);
 }
@@ -299,16 +307,16 @@ void ScoreWeek() {
   std::uint32_t drawn_changed = 0;
   for (std::size_t k = 0; k < 6; ++k)
     drawn_changed |= Game.DrawnNumbers[k + 1].Head() ^ g_drawn.heads[k];
-  if ((drawn_changed & kHeadBytes) != 0)
+  if ((drawn_changed & kHeadBytes) != 0) {
     for (std::size_t k = 0; k < 6; ++k) {
       const std::uint32_t head = Game.DrawnNumbers[k + 1].Head();
       SawDrawn(k, head, NumberOfHead(head));
     }
-  // A drawn text that is no NumberText could still equal an entry.
-  std::uint64_t numbers = 0;
-  std::memcpy(&numbers, g_drawn.numbers.data(), 6);
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7FULL, kTop = 0x808080808080ULL;
-  if (((((numbers & kLow7) + kLow7) | numbers) & kTop) != kTop) {  // a byte is 0
+    SawAllDrawn();
+  }
+  // A drawn text that is no NumberText could still equal an entry. (A flag,
+  // not the six bytes read as one: those were just stored one by one.)
+  if (!g_drawn.all_numbers) {
     ScoreWeekByText();
     return;
   }
