@@ -11,6 +11,8 @@ GameState Game;
 
 namespace {
 RandomSource* g_random = nullptr;
+// Its generator, asked for once: a virtual call a week saved.
+Xoshiro256* g_generator = nullptr;
 
 // Uniform 0..48, plus one.
 int RandomNumber() { return static_cast<int>(g_random->Below(49)) + 1; }
@@ -57,7 +59,10 @@ void SawDrawn(std::size_t k, std::uint32_t head, unsigned number) {
 }
 }  // namespace
 
-void SetRandomSource(RandomSource* source) { g_random = source; }
+void SetRandomSource(RandomSource* source) {
+  g_random = source;
+  g_generator = source ? source->Generator() : nullptr;
+}
 RandomSource* GetRandomSource() { return g_random; }
 
 Text NumberText(int n) {
@@ -127,7 +132,7 @@ inline std::uint64_t DrawSixNumbersWith(Below below) {
 // its generator, which stays in registers since the drawing's stores cannot
 // touch it; or, for a source without one, the source itself.
 std::uint64_t DrawSixFromSource() {
-  if (Xoshiro256* gen = g_random->Generator()) {
+  if (Xoshiro256* gen = g_generator) {
     Xoshiro256 local = *gen;
     const std::uint64_t marks = DrawSixNumbersWith([&local](std::uint32_t n) { return local.Below(n); });
     *gen = local;
