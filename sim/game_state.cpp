@@ -176,15 +176,19 @@ inline void PutDrawn(std::size_t slot, std::uint32_t piece, unsigned n) {
 }
 
 // The drawing's texts from the mask of its numbers, in ascending order.
-void BuildDrawnTextFrom(std::uint64_t marks) {
+// six: marks holds exactly six numbers, as a drawing's mask does.
+void BuildDrawnTextFrom(std::uint64_t marks, bool six) {
   // Written straight into the text, never read back: room for all 49 numbers
   // (196 characters, within a text's 255), though a drawing has six; marks
   // set by hand may hold more.
   char* out = Game.DrawnText.data();
   // Six numbers, as every drawing has: a loop of known length, unrolled.
-  std::uint64_t past_five = marks;
-  for (int i = 0; i < 5; ++i) past_five &= past_five - 1;
-  if (past_five != 0 && (past_five & (past_five - 1)) == 0) {
+  if (!six) {
+    std::uint64_t past_five = marks;
+    for (int i = 0; i < 5; ++i) past_five &= past_five - 1;
+    six = past_five != 0 && (past_five & (past_five - 1)) == 0;
+  }
+  if (six) {
     std::uint64_t rest = marks;
     std::uint32_t pieces[6];
 #pragma GCC unroll 6
@@ -230,12 +234,12 @@ void DrawOneNumber() {
 
 void DrawSixNumbers() { DrawSixFromSource(); }
 
-void BuildDrawnText() { BuildDrawnTextFrom(MarkMask(Game.DrawnFlags)); }
+void BuildDrawnText() { BuildDrawnTextFrom(MarkMask(Game.DrawnFlags), false); }
 
 void DrawWeek() {
   // DrawSixNumbers, then BuildDrawnText from the drawing's mask: the flags
   // just written need not be read back.
-  BuildDrawnTextFrom(DrawSixFromSource());
+  BuildDrawnTextFrom(DrawSixFromSource(), true);
 }
 
 void PickOneNumber() {
