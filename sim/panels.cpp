@@ -357,13 +357,10 @@ void ShowDrawing() {
   auto& p = g_panels;
   const Text& d = Game.DrawnText;
   p.drawing_size = d.size();
-  // A fixed length from a text's storage of 255, word by word as the drawing
-  // stores it, so that each load is served from the store before it.
-  if (d.size() <= p.drawing_short.size()) {
-    std::uint64_t w[3];
-    for (int i = 0; i < 3; ++i) std::memcpy(&w[i], d.data() + 8 * i, 8);
-    for (int i = 0; i < 3; ++i) std::memcpy(p.drawing_short.data() + 8 * i, &w[i], 8);
-  } else
+  // A fixed length from a text's storage of 255: a few moves, no call.
+  if (d.size() <= p.drawing_short.size())
+    std::memcpy(p.drawing_short.data(), d.data(), p.drawing_short.size());
+  else
     p.drawing_long = d;
   Hold(kDrawing);
 }
