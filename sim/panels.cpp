@@ -419,23 +419,30 @@ void ShowJackpot() {
   WriteText(U8(WonPanelAnchor.Col), U8(WonPanelAnchor.Row + 1), 14, 1, "  * GAME OVER! *  ");
 }
 
+namespace {
+// The time of day read again: once a second, so out of the way of the
+// weekly road and its registers.
+[[gnu::noinline]] void ReadTimeOfDay(Clock* clock, std::int64_t now) {
+  auto& t = g_panels.time;
+  const Text full = TimeOfDayText();  // HH:MM:SS:hh
+  t.hhmm = full.view().substr(0, 5);
+  const int h1 = Digit(full, 9), h2 = Digit(full, 10);
+  // Without readable hundredths, read the clock again next time.
+  const int left = h1 < 0 || h2 < 0 ? 0 : 100 - (h1 * 10 + h2);
+  t.clock = clock;
+  t.read_us = now;
+  t.until_us = now + std::int64_t{left} * 10'000;
+  t.valid = left > 0;
+}
+}  // namespace
+
 void ShowTimeLine(std::string_view label, std::uint8_t col) {
   auto& t = g_panels.time;
   // Another line ("End Time " over "Time Now ") goes after the held one.
   if (g_panels.held[kTime] && (col != t.col || label.size() != t.label.size())) CatchUpScreen();
   Clock* clock = CurrentPlatform().clock;
   const std::int64_t now = CoarseClockUs();
-  if (!t.valid || clock != t.clock || now < t.read_us || now >= t.until_us) {
-    const Text full = TimeOfDayText();  // HH:MM:SS:hh
-    t.hhmm = full.view().substr(0, 5);
-    const int h1 = Digit(full, 9), h2 = Digit(full, 10);
-    // Without readable hundredths, read the clock again next time.
-    const int left = h1 < 0 || h2 < 0 ? 0 : 100 - (h1 * 10 + h2);
-    t.clock = clock;
-    t.read_us = now;
-    t.until_us = now + std::int64_t{left} * 10'000;
-    t.valid = left > 0;
-  }
+  if (!t.valid || clock != t.clock || now < t.read_us || now >= t.until_us) ReadTimeOfDay(clock, now);
   t.label = label;
   t.col = col;
   Hold(kTime);

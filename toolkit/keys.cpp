@@ -249,6 +249,13 @@ std::uint8_t PollMouse() {
   return code;
 }
 
+// KeyWaiting's look, out of the way of the weekly road, which mostly
+// returns before it.
+[[gnu::noinline]] void LookAtTerminal(std::int64_t now) {
+  In.last_look_us = now;
+  Pump(0);
+}
+
 }  // namespace
 
 std::uint8_t GetKeyCode() {
@@ -285,10 +292,7 @@ bool KeyWaiting() {
   // Looks even with keys queued, so that Ctrl-C is seen without delay. Runs
   // once a simulated week: the coarse clock is plenty to space the looks.
   const std::int64_t now = CoarseClockUs();
-  if (now - In.last_look_us >= kPollIntervalUs || now < In.last_look_us) {
-    In.last_look_us = now;
-    Pump(0);
-  }
+  if (now - In.last_look_us >= kPollIntervalUs || now < In.last_look_us) LookAtTerminal(now);
   return In.count > 0;
 }
 

@@ -215,6 +215,15 @@ void GotoXY(std::uint8_t col, std::uint8_t row) {
 
 void SetCursorShape(CursorShape shape) { g_screen.shape = shape; }
 
+namespace {
+// Out of the way of the weekly road, which mostly returns before it.
+[[gnu::noinline]] void PresentNow(Terminal* t, bool force) {
+  if (!force && !t->FrameDue()) return;
+  CatchUpScreen();
+  t->Present(g_screen, force);
+}
+}  // namespace
+
 void PresentScreen(bool force) {
   Terminal* t = g_platform.terminal;
   if (t == nullptr) return;
@@ -225,10 +234,8 @@ void PresentScreen(bool force) {
     if (g_frame_asked && now == g_frame_asked_us) return;
     g_frame_asked = true;
     g_frame_asked_us = now;
-    if (!t->FrameDue()) return;
   }
-  CatchUpScreen();
-  t->Present(g_screen, force);
+  PresentNow(t, force);
 }
 
 }  // namespace kelbo
