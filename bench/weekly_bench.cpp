@@ -13,6 +13,7 @@
 #include "toolkit/backend/system.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
+#include "toolkit/toolkit.h"
 
 namespace kelbo {
 namespace {

@@ -14,7 +14,9 @@
 #include "toolkit/field.h"
 #include "toolkit/keys.h"
 #include "toolkit/platform.h"
+#include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "screenlib/format.h"
 
 #include "toolkit/screen.h"
+#include "toolkit/toolkit.h"
 
 namespace kelbo {
 

@@ -13,8 +13,11 @@
 #include "sim/game_state.h"
 #include "sim/panels.h"
 #include "sim/run_summary.h"
+#include "sim/tune.h"
 #include "toolkit/keys.h"
+#include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
+#include "toolkit/toolkit.h"
 
 namespace kelbo {
 

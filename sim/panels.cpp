@@ -9,6 +9,7 @@
 #include "sim/game_state.h"
 #include "toolkit/field.h"
 #include "toolkit/screen.h"
+#include "toolkit/toolkit.h"
 
 namespace kelbo {
 

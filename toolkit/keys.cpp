@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "toolkit/platform.h"
+#include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
+#include "toolkit/toolkit.h"
 
 namespace kelbo {
 

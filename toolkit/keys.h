@@ -47,7 +47,7 @@ bool WaitForKeyUntil(std::int64_t deadline_us);
 // Drops every queued key and mouse action (type-ahead).
 void FlushKeys();
 // Empties the queue and mouse state and takes the Esc window from the
-// ESCDELAY environment variable; called by InitToolkit.
+// ESCDELAY environment variable: the keys module's part of ResetToolkit.
 void ResetInput();
 
 // The quiet after an Esc that makes it the Esc key rather than the start of

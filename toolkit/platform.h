@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <utility>
 
 namespace kelbo {
 
@@ -87,18 +85,5 @@ struct Platform {
   Clock* clock = nullptr;
   RandomSource* random = nullptr;
 };
-
-// Thrown to end the program; caught at the one way out (RunProgram), which
-// restores the terminal, prints `message` (to stdout, or stderr when
-// to_stderr) and returns `code`.
-struct ProgramExit {
-  int code = 0;
-  std::string message;
-  bool to_stderr = false;
-};
-
-[[noreturn]] inline void Halt(int code, std::string message = {}, bool to_stderr = false) {
-  throw ProgramExit{code, std::move(message), to_stderr};
-}
 
 }  // namespace kelbo

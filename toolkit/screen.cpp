@@ -9,8 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "toolkit/field.h"
-#include "toolkit/keys.h"
+#include "toolkit/toolkit.h"
 
 namespace kelbo {
 
@@ -20,7 +19,6 @@ constexpr std::uint8_t kBlankAttr = 0x07;  // light grey on black
 constexpr int kSlots = 10;
 constexpr int kLastCell = kScreenCols * kScreenRows;
 
-Platform g_platform;
 ScreenModel g_screen;
 // Fixed storage: saving a screen never allocates.
 std::optional<ScreenModel> g_slots[kSlots];
@@ -113,8 +111,6 @@ ScreenModel& Screen() {
   ++g_writes;  // the caller may write through it
   return g_screen;
 }
-
-Platform& CurrentPlatform() { return g_platform; }
 
 std::uint8_t ColorAttr(std::uint8_t f, std::uint8_t b) {
   return static_cast<std::uint8_t>(static_cast<unsigned>(f) + 16u * b);
@@ -210,15 +206,13 @@ void ClearScreen() {
   g_screen.cursor_row = 1;
 }
 
-void InitToolkit(const Platform& platform) {
-  g_platform = platform;
+void ResetScreen() {
+  g_writes = 0;
   // A terminal shows its normal cursor at start-up; that is the shape to hand back.
   g_startup_shape = kCursorUnderline;
   for (auto& slot : g_slots) slot.reset();
   ClearScreen();
   g_screen.shape = g_startup_shape;
-  ResetInput();
-  SetFieldDefaults();
 }
 
 void RestoreStartupMode() {
@@ -241,7 +235,7 @@ void SetCursorShape(CursorShape shape) { g_screen.shape = shape; }
 std::uint64_t ScreenWrites() { return g_writes; }
 
 void PresentScreen(bool force) {
-  if (g_platform.terminal != nullptr) g_platform.terminal->Present(g_screen, force);
+  if (Terminal* t = CurrentPlatform().terminal) t->Present(g_screen, force);
 }
 
 }  // namespace kelbo

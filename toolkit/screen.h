@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "toolkit/platform.h"
 #include "toolkit/text.h"
 
 namespace kelbo {
@@ -49,9 +48,6 @@ struct ScreenModel {
 // The toolkit's one screen.
 ScreenModel& Screen();
 
-// The platform the toolkit was started with.
-Platform& CurrentPlatform();
-
 // ---- Operations on the model ----
 // Nothing is ever written outside the grid. A text that starts outside it
 // (column or row 0, or beyond 80 x 25) writes nothing; one that runs past the
@@ -81,9 +77,10 @@ void DisposeScreen(std::uint8_t n);
 // cursor at (1, 1): the run time's "clear the screen".
 void ClearScreen();
 
-// Start-up of the toolkit: stores the platform, records the start-up cursor
-// shape, empties the slots, clears the model and sets the field-input defaults.
-void InitToolkit(const Platform& platform);
+// The screen module's part of the toolkit's start-up (InitToolkit): records
+// the start-up cursor shape, empties the slots, clears the model and its
+// write count.
+void ResetScreen();
 // The start-up mode again: a blank screen and the start-up cursor shape.
 void RestoreStartupMode();
 

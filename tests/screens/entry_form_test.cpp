@@ -13,6 +13,7 @@
 #include "sim/game_state.h"
 #include "tests/support/fakes.h"
 #include "toolkit/field.h"
+#include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
 
 namespace kelbo {

@@ -9,6 +9,7 @@
 #include "sim/game_state.h"
 #include "tests/support/fakes.h"
 #include "toolkit/keys.h"
+#include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
 
 namespace kelbo {

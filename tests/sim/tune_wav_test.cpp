@@ -18,11 +18,12 @@
 #include <vector>
 
 #include "screenlib/dialogs.h"
-#include "sim/command_line.h"
+#include "sim/tune.h"
 #include "toolkit/backend/speaker_alsa.h"
 #include "toolkit/backend/system.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
+#include "toolkit/toolkit.h"
 
 namespace kelbo {
 namespace {

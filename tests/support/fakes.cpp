@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "toolkit/cp437.h"
+#include "toolkit/toolkit.h"
 
 namespace kelbo::testing {
 

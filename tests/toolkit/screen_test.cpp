@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/fakes.h"
+#include "toolkit/toolkit.h"
 
 namespace kelbo {
 namespace {
