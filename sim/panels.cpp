@@ -271,7 +271,8 @@ struct {
 Figure g_won, g_spent, g_games;
 Kept g_drawing_kept, g_won_kept, g_spent_kept, g_games_kept;
 // The games box's inside is blue on black.
-Covered g_won_covered, g_spent_covered, g_games_covered{true, 0x01};
+constexpr Covered kGamesCovered{true, 0x01};
+Covered g_won_covered, g_spent_covered, g_games_covered = kGamesCovered;
 
 // The speed and paused labels share their cells: one record, and the label
 // last written there.
@@ -441,6 +442,17 @@ void ShowTimeLine(std::string_view label, std::uint8_t col) {
   // One record for every label and column: a line at another column is a
   // change of place, and the lines never meet another display's cells.
   Keep(t.kept, changed, col, 23, 7, 0, t.line);
+}
+
+void ResetPanels() {
+  g_matches = {};
+  g_weeks_years = {};
+  g_won = g_spent = g_games = Figure{};
+  g_drawing_kept = g_won_kept = g_spent_kept = g_games_kept = Kept{};
+  g_won_covered = g_spent_covered = Covered{};
+  g_games_covered = kGamesCovered;
+  g_speed = {};
+  g_time = {};
 }
 
 }  // namespace kelbo

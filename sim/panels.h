@@ -23,5 +23,7 @@ void ShowJackpot();
 // Reads the time of day again only once the monotonic clock has passed the
 // second it last read (or has gone back, or the platform's clock changed).
 void ShowTimeLine(std::string_view label, std::uint8_t col);
+// Forgets every display's last value and write, and the time line's reading.
+void ResetPanels();
 
 }  // namespace kelbo

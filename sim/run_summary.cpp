@@ -44,6 +44,8 @@ int WinningSet() {
 
 }  // namespace
 
+void ResetRunSummary() { g_run = RunRecord{}; }
+
 void NoteRunStart() { g_run = RunRecord{Game.RandomMode, 0, {}, 0}; }
 
 void NoteTalliesReset() {

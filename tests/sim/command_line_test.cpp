@@ -4,6 +4,7 @@
 
 #include "screens/main_screen.h"
 #include "sim/game_state.h"
+#include "sim/program_state.h"
 #include "tests/support/fakes.h"
 #include "toolkit/program_exit.h"
 
@@ -25,7 +26,7 @@ class ParseCommandLineTest : public ::testing::TestWithParam<ParseCase> {};
 TEST_P(ParseCommandLineTest, ModesMusicAndUsage) {
   const ParseCase& c = GetParam();
   testing::FakePlatform fp;
-  fp.Start();
+  ResetProgramState(fp.platform());
   Game.MusicOn = true;
   SetCommandLine(c.args);
   bool usage = false;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/program_state.h"
 #include "toolkit/random_generator.h"
 
 #include "tests/support/fakes.h"
@@ -17,7 +18,7 @@ using testing::FakePlatform;
 
 class GameStateTest : public ::testing::Test {
  protected:
-  void SetUp() override { fp.Start(); }
+  void SetUp() override { ResetProgramState(fp.platform()); }
   // Gives set s exactly these numbers.
   void SetPicks(int s, std::initializer_list<int> numbers) {
     Game.PickFlags.fill(0);

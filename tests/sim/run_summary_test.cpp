@@ -1,3 +1,4 @@
+#include "sim/program_state.h"
 #include "sim/run_summary.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace {
 
 class RunSummaryTest : public ::testing::Test {
  protected:
-  void SetUp() override { fp.Start(); }
+  void SetUp() override { ResetProgramState(fp.platform()); }
   testing::FakePlatform fp;
 };
 

@@ -181,7 +181,7 @@ bool Record(void (*play)(), std::vector<Note>* notes, std::string* why, bool* sk
     SystemRandom random;
     InitToolkit(Platform{&terminal, &speaker, &clock, &random});
     play();
-    InitToolkit(Platform{});
+    ResetToolkit();
     if (!speaker.Close(std::chrono::seconds(5))) {
       *why = "the speaker did not finish the file";
       return false;

@@ -108,14 +108,13 @@ void ScriptedRandom::QueueNumbers(std::initializer_list<int> numbers) {
   for (int v : numbers) script.push_back(static_cast<std::uint32_t>(v - 1));
 }
 
-std::vector<void (*)(FakePlatform&)>& StartHooks() {
-  static std::vector<void (*)(FakePlatform&)> hooks;
-  return hooks;
-}
+void FakePlatform::Start() { InitToolkit(platform()); }
 
-void FakePlatform::Start() {
-  for (auto* hook : StartHooks()) hook(*this);
-  InitToolkit(platform());
+FakePlatform::~FakePlatform() {
+  const Platform& p = CurrentPlatform();
+  if (p.terminal == &terminal || p.speaker == &speaker || p.clock == &clock ||
+      p.random == &random)
+    ResetToolkit();
 }
 
 std::string GoldenGlyph(std::uint8_t ch) { return Cp437ToUtf8(ch); }

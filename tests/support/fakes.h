@@ -125,21 +125,23 @@ class ScriptedRandom : public RandomSource {
   void QueueNumbers(std::initializer_list<int> numbers);
 };
 
-// Everything a test needs; Start() puts the toolkit on it, and the layers
-// above the toolkit that a test binary links put their fresh state in place.
+// Everything a test needs. Start() puts the toolkit on it, fresh: the start
+// of the toolkit's tests; the layers above reset their own state as well
+// (sim/program_state.h lists the order). A platform that dies while the
+// toolkit runs on it leaves the toolkit on none.
 struct FakePlatform {
   FakeClock clock;
   FakeTerminal terminal{&clock};
   FakeSpeaker speaker{&clock};
   ScriptedRandom random;
+  FakePlatform() = default;
+  FakePlatform(const FakePlatform&) = delete;
+  FakePlatform& operator=(const FakePlatform&) = delete;
+  ~FakePlatform();
   Platform platform() { return Platform{&terminal, &speaker, &clock, &random}; }
-  // The start hooks, then InitToolkit on the fakes.
+  // InitToolkit on the fakes.
   void Start();
 };
-
-// Run by every FakePlatform::Start; the test support of a higher layer adds
-// its reset here when its tests link it.
-std::vector<void (*)(FakePlatform&)>& StartHooks();
 
 // The screen as 25 lines of code page 437 bytes turned into UTF-8 glyphs,
 // and as 25 lines of two hex digits per cell for the attributes.
