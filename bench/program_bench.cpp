@@ -1,7 +1,9 @@
 // The whole program as a user runs it: kelbo in a pseudo-terminal whose output
 // is read by a terminal emulator. Reports weeks per second at the fastest
 // speed, bytes per second written to the terminal, CPU use while paused, at
-// the slowest speed, during the banner and the tune, and peak memory.
+// the slowest speed, during the banner and the tune, and peak memory; and,
+// as the yardstick, the weeks per second of a bare draw-and-score loop run
+// in this process.
 //
 //   kelbo_program_bench [path-to-kelbo] [seconds]
 #include <dirent.h>
@@ -22,6 +24,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "bench/bare_loop.h"
 
 namespace {
 
@@ -157,6 +161,20 @@ void Stop(Child& c) {
 
 }  // namespace
 
+// Weeks per second of the bare loop over about `seconds`.
+double BareLoopRate(double seconds) {
+  kelbo::bench::BareLoop bare(424242);
+  const auto t0 = Clock::now();
+  double wall = 0;
+  while (wall < seconds) {
+    bare.RunWeeks(1'000'000);
+    wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  volatile std::uint64_t sink = bare.matches[3];
+  (void)sink;
+  return static_cast<double>(bare.weeks) / wall;
+}
+
 int main(int argc, char** argv) {
   std::string binary = argc > 1 ? argv[1] : "./build/kelbo";
   double seconds = argc > 2 ? std::atof(argv[2]) : 5.0;
@@ -245,5 +263,9 @@ int main(int argc, char** argv) {
               wall, runs, jackpots);
   std::printf("fastest, run by run (weeks/s):%s\n", per_run.c_str());
   std::printf("peak resident memory: %ld KiB\n", peak_kib);
+  const double program_rate = wall > 0 ? static_cast<double>(weeks) / wall : 0.0;
+  const double bare_rate = BareLoopRate(seconds < 2 ? seconds : 2);
+  std::printf("bare loop (six drawn, five sets scored, bit masks and popcount): %.0f weeks/s\n", bare_rate);
+  std::printf("whole program / bare loop: %.2f\n", bare_rate > 0 ? program_rate / bare_rate : 0.0);
   return 0;
 }

@@ -6,14 +6,15 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/bare_loop.h"
 #include "screens/main_screen.h"
 #include "sim/command_line.h"
 #include "sim/game_state.h"
 #include "sim/main_loop.h"
+#include "sim/program_state.h"
 #include "toolkit/backend/system.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
-#include "toolkit/toolkit.h"
 
 namespace kelbo {
 namespace {
@@ -22,11 +23,19 @@ namespace {
 // figure least disturbed by neighbours.
 double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-// A terminal that shows nothing and never has input.
+// A terminal that shows nothing and has one key, which ends the banner.
 class NullTerminal : public Terminal {
  public:
   void Present(const ScreenModel&, bool) override {}
-  ReadResult Read(std::uint8_t*, std::size_t, std::int64_t) override { return {}; }
+  ReadResult Read(std::uint8_t* buf, std::size_t cap, std::int64_t) override {
+    if (key_sent_ || cap == 0) return {};
+    key_sent_ = true;
+    buf[0] = 'x';
+    return {1, InputEnd::kNone};
+  }
+
+ private:
+  bool key_sent_ = false;
 };
 
 // Five sets of five numbers: they score every week but can never hit six,
@@ -57,20 +66,24 @@ void BM_WeeklyRules(benchmark::State& state) {
 }
 BENCHMARK(BM_WeeklyRules)->ComputeStatistics("min", Fastest);
 
+// The yardstick: six numbers drawn and five sets scored with bit masks and
+// popcount, nothing else.
+void BM_BareLoop(benchmark::State& state) {
+  bench::BareLoop bare(424242);
+  for (auto _ : state) bare.RunWeeks(1);
+  benchmark::DoNotOptimize(bare.matches);
+}
+BENCHMARK(BM_BareLoop)->ComputeStatistics("min", Fastest);
+
 void BM_MainLoopPassFastest(benchmark::State& state) {
   NullTerminal terminal;
   SystemClock clock;
   SystemRandom random;
   random.SeedFromClock();
-  Platform platform{&terminal, nullptr, &clock, &random};
-  InitToolkit(platform);
-  SetRandomSource(&random);
-  SetStartUpDefaults();
-  Game.RandomMode = true;
-  Game.StatusLine = RandomStatusText;
+  ResetProgramState(Platform{&terminal, nullptr, &clock, &random});
+  SetCommandLine({"r", "n"});
+  StartUpBeforeLoop();
   FivePerSet();
-  ResetTallies();
-  DrawMainScreen();
   ShowPickSets();
   // Running at the fastest speed: no pause, a key test per pass.
   Game.Running = true;

@@ -92,6 +92,7 @@ void ShowBanner(std::int16_t col, std::int16_t row, std::int16_t fg, std::int16_
   const Text t(title), v(version), d(date);
   const Text credit = CreditLine();
   const std::uint8_t f = Byte(fg), b = Byte(bg);
+  SetSpareRow(25);  // a 24-row terminal shows the banner without the last row
 
   if (frame_style == 0) {
     Text line = UpperText(t);

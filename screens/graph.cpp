@@ -4,6 +4,7 @@
 #include "screenlib/writers.h"
 #include "sim/game_state.h"
 #include "toolkit/field.h"
+#include "toolkit/screen.h"
 #include "toolkit/text.h"
 
 namespace kelbo {
@@ -35,6 +36,7 @@ std::uint64_t GraphBarHeight(std::uint64_t count, GraphHundredths scale_hundredt
 
 void ShowFrequencyGraph() {
   ClearBox(1, 1, 80, 25, 15, 0);
+  SetSpareRow(25);  // the labels reach row 24; row 25 stays empty
   std::uint64_t m = 0;
   for (int n = 1; n <= 49; ++n) {
     const std::uint64_t count = Game.DrawCounts[static_cast<std::size_t>(n)];

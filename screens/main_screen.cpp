@@ -54,6 +54,8 @@ void DrawLabelPanel(ScreenAnchor& anchor, std::int16_t col, std::int16_t row, st
 void DrawMainScreen() {
   ++MainScreenDrawings;
   ClearScreen();
+  // The bottom of the frame carries nothing: a 24-row terminal goes without it.
+  SetSpareRow(24);
   DrawPanel(1, 1, 80, 24, 15, 0, 2, 177, 15, 0);
   WriteCentered(1, 7, 0, "The Honest Weekly Draw Revealer");
 

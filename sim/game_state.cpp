@@ -54,6 +54,12 @@ void SawDrawn(std::size_t k, std::uint32_t head, unsigned number) {
 void SetRandomSource(RandomSource* source) { g_random = source; }
 RandomSource* GetRandomSource() { return g_random; }
 
+void ResetGameState() {
+  Game = GameState{};
+  g_random = nullptr;
+  g_drawn = {};
+}
+
 Text NumberText(int n) {
   char buf[2];
   buf[0] = n < 10 ? ' ' : static_cast<char>('0' + n / 10);
@@ -71,6 +77,7 @@ void ClearPickSets() {
   for (int s = 1; s <= 5; ++s)
     for (int j = 1; j <= 6; ++j) Game.PickSets[s].Numbers[j].Clear();
   for (int s = 1; s <= 5; ++s) Game.PickSets[s].SetText.Clear();
+  Game.PickCounts.fill(0);
 }
 
 void ClearDrawCounts() { Game.DrawCounts.fill(0); }
@@ -92,28 +99,51 @@ void ResetTallies() {
   Game.GamesPlayed = 0;
 }
 
-void DrawOneNumber() {
-  int n;
+namespace {
+// The one drawing of a number; below(49) is the source's, or its generator's
+// inlined. marks holds the numbers DrawnFlags marks: a bit test is quicker
+// than reading back a flag just stored.
+template <typename Below>
+inline std::uint64_t DrawOneNumberWith(Below& below, std::uint64_t marks) {
+  std::uint32_t n;
   do {
-    n = RandomNumber();
-  } while (Game.DrawnFlags[n] != 0);
+    n = below(49) + 1;
+  } while ((marks >> n) & 1);
   ++Game.DrawCounts[n];
   Game.DrawnFlags[n] = static_cast<std::uint8_t>(n);
+  return std::uint64_t{1} << n;
 }
 
-void DrawSixNumbers() {
+// The six numbers of a drawing, and the mask of them.
+template <typename Below>
+inline std::uint64_t DrawSixNumbersWith(Below below) {
   ClearDrawFlags();
-  for (int i = 0; i < 6; ++i) DrawOneNumber();
+  std::uint64_t marks = 0;
+  for (int i = 0; i < 6; ++i) marks |= DrawOneNumberWith(below, marks);
+  return marks;
 }
 
-namespace {
+// DrawSixNumbersWith on the quickest way to the source's numbers: a copy of
+// its generator, which stays in registers since the drawing's stores cannot
+// touch it; or, for a source without one, the source itself.
+std::uint64_t DrawSixFromSource() {
+  if (Xoshiro256* gen = g_random->Generator()) {
+    Xoshiro256 local = *gen;
+    const std::uint64_t marks = DrawSixNumbersWith([&local](std::uint32_t n) { return local.Below(n); });
+    *gen = local;
+    return marks;
+  }
+  return DrawSixNumbersWith([](std::uint32_t n) { return g_random->Below(n); });
+}
 
-// "NN  ": the NumberText of n and the two blanks before the next number.
+// "NN  " as four bytes in storage order: the NumberText of n and the two
+// blanks before the next number.
 constexpr auto kDrawnPiece = [] {
-  std::array<std::array<char, 4>, 50> t{};
-  for (int n = 1; n <= 49; ++n)
-    t[static_cast<std::size_t>(n)] = {n < 10 ? ' ' : static_cast<char>('0' + n / 10),
-                                      static_cast<char>('0' + n % 10), ' ', ' '};
+  std::array<std::uint32_t, 50> t{};
+  for (std::uint32_t n = 1; n <= 49; ++n) {
+    const std::uint32_t tens = n < 10 ? ' ' : '0' + n / 10, units = '0' + n % 10;
+    t[n] = tens | units << 8 | std::uint32_t{' '} << 16 | std::uint32_t{' '} << 24;
+  }
   return t;
 }();
 
@@ -133,23 +163,42 @@ std::uint64_t MarkMask(const std::array<std::uint8_t, 50>& flags) {
   return marks & ~std::uint64_t{1};
 }
 
+// Number n of a drawing in slot 1..6 of DrawnNumbers.
+inline void PutDrawn(std::size_t slot, std::uint32_t piece, unsigned n) {
+  const std::uint32_t head = 2u | (piece & 0xFFFF) << 8;
+  std::memcpy(reinterpret_cast<unsigned char*>(&Game.DrawnNumbers[slot]), &head, sizeof head);
+  SawDrawn(slot - 1, head, n);
+}
+
 // The drawing's texts from the mask of its numbers, in ascending order.
 void BuildDrawnTextFrom(std::uint64_t marks) {
   // Written straight into the text, never read back: room for all 49 numbers
   // (196 characters, within a text's 255), though a drawing has six; marks
   // set by hand may hold more.
   char* out = Game.DrawnText.data();
+  // Six numbers, as every drawing has: a loop of known length, unrolled.
+  std::uint64_t past_five = marks;
+  for (int i = 0; i < 5; ++i) past_five &= past_five - 1;
+  if (past_five != 0 && (past_five & (past_five - 1)) == 0) {
+    std::uint64_t rest = marks;
+#pragma GCC unroll 6
+    for (std::size_t slot = 1; slot <= 6; ++slot) {
+      const auto n = static_cast<unsigned>(std::countr_zero(rest));
+      rest &= rest - 1;
+      std::memcpy(out + 4 * (slot - 1), &kDrawnPiece[n], 4);
+      PutDrawn(slot, kDrawnPiece[n], n);
+    }
+    Game.DrawnText.Resize(22);
+    return;
+  }
   std::size_t len = 0;
   std::size_t slot = 1;
   while (marks != 0) {
-    const auto n = static_cast<std::size_t>(std::countr_zero(marks));
+    const auto n = static_cast<unsigned>(std::countr_zero(marks));
     marks &= marks - 1;
-    std::memcpy(out + len, kDrawnPiece[n].data(), 4);
+    std::memcpy(out + len, &kDrawnPiece[n], 4);
     len += 4;
-    if (slot <= 6) {
-      Game.DrawnNumbers[slot].SetPair(kDrawnPiece[n][0], kDrawnPiece[n][1]);
-      SawDrawn(slot - 1, Game.DrawnNumbers[slot].Head(), static_cast<unsigned>(n));
-    }
+    if (slot <= 6) PutDrawn(slot, kDrawnPiece[n], n);
     ++slot;
   }
   // Without the blanks after the last number.
@@ -158,38 +207,19 @@ void BuildDrawnTextFrom(std::uint64_t marks) {
 
 }  // namespace
 
+void DrawOneNumber() {
+  auto below = [](std::uint32_t n) { return g_random->Below(n); };
+  DrawOneNumberWith(below, MarkMask(Game.DrawnFlags));
+}
+
+void DrawSixNumbers() { DrawSixFromSource(); }
+
 void BuildDrawnText() { BuildDrawnTextFrom(MarkMask(Game.DrawnFlags)); }
 
-namespace {
-// DrawSixNumbers and BuildDrawnText with the drawing kept as a mask on the
-// way, so that the marks need not be read back. below(49) is the source's.
-template <typename Below>
-void DrawWeekWith(Below below) {
-  ClearDrawFlags();
-  std::uint64_t marks = 0;
-  for (int i = 0; i < 6; ++i) {
-    std::uint32_t n;
-    do {
-      n = below(49) + 1;
-    } while ((marks >> n) & 1);
-    marks |= std::uint64_t{1} << n;
-    ++Game.DrawCounts[n];
-    Game.DrawnFlags[n] = static_cast<std::uint8_t>(n);
-  }
-  BuildDrawnTextFrom(marks);
-}
-}  // namespace
-
 void DrawWeek() {
-  // The same numbers either way; the generator's own Below is inlined.
-  // A copy of the generator's state stays in registers: the drawing's stores
-  // cannot touch it.
-  if (Xoshiro256* gen = g_random->Generator()) {
-    Xoshiro256 local = *gen;
-    DrawWeekWith([&local](std::uint32_t n) { return local.Below(n); });
-    *gen = local;
-  } else
-    DrawWeekWith([](std::uint32_t n) { return g_random->Below(n); });
+  // DrawSixNumbers, then BuildDrawnText from the drawing's mask: the flags
+  // just written need not be read back.
+  BuildDrawnTextFrom(DrawSixFromSource());
 }
 
 void PickOneNumber() {
@@ -220,6 +250,7 @@ void BuildSetText(std::int16_t set) {
   }
   for (int j = c + 1; j <= 6; ++j) p.Numbers[j].Clear();
   if (c == 0) p.SetEmpty = true;
+  CountPickSets();
 }
 
 void RandomPickSets() {
@@ -230,31 +261,17 @@ void RandomPickSets() {
   }
 }
 
-namespace {
-// The entries of the five sets as last seen, and for every number n, in byte
-// s - 1 of per_number[n], how many entries of set s are its NumberText. The
-// entries are public and the entry form edits them in place, so every week
-// compares their heads with these (cheaper than reading them as numbers);
-// they change seldom.
-struct SeenEntries {
-  std::array<std::uint32_t, 30> heads{};  // set s, entry j at 6 (s - 1) + j - 1
-  std::array<std::uint64_t, 50> per_number{};
-  bool valid = false;
-};
-SeenEntries g_seen;
-
-void SeeEntries() {
-  g_seen.per_number.fill(0);
+void CountPickSets() {
+  Game.PickCounts.fill(0);
   for (int s = 1; s <= 5; ++s)
     for (int j = 1; j <= 6; ++j) {
       const std::uint32_t head = Game.PickSets[s].Numbers[j].Head() & kHeadBytes;
-      g_seen.heads[6 * (s - 1) + (j - 1)] = head;
-      g_seen.per_number[NumberOfHead(head)] += std::uint64_t{1} << (8 * (s - 1));
+      Game.PickCounts[NumberOfHead(head)] += std::uint64_t{1} << (8 * (s - 1));
     }
-  g_seen.per_number[0] = 0;
-  g_seen.valid = true;
+  Game.PickCounts[0] = 0;
 }
 
+namespace {
 void Tally(unsigned m) {
   if (m == 3) ++Game.ThreeMatches;
   if (m == 4) ++Game.FourMatches;
@@ -292,16 +309,9 @@ void ScoreWeek() {
     ScoreWeekByText();
     return;
   }
-
-  std::uint32_t changed = g_seen.valid ? 0 : 1;
-#pragma GCC unroll 30
-  for (std::size_t i = 0; i < 30; ++i)
-    changed |= Game.PickSets[i / 6 + 1].Numbers[i % 6 + 1].Head() ^ g_seen.heads[i];
-  if ((changed & kHeadBytes) != 0) SeeEntries();
-
-  // Byte s - 1: the matches of set s (up to 36, should drawn texts repeat).
+  // Byte s - 1: the matches of set s (up to 36, should texts repeat).
   std::uint64_t m = 0;
-  for (std::uint8_t n : g_drawn.numbers) m += g_seen.per_number[n];
+  for (std::uint8_t n : g_drawn.numbers) m += Game.PickCounts[n];
   // Most weeks no set matches three: a byte of 3 or more gets its top bit.
   if (((m + 0x7D7D7D7D7DULL) & 0x8080808080ULL) == 0) return;
   for (int s = 0; s < 5; ++s) Tally(static_cast<unsigned>((m >> (8 * s)) & 0xFF));

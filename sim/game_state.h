@@ -54,6 +54,12 @@ struct GameState {
   bool MusicOn = true;
   Text StatusLine;
   std::int16_t CurrentSet = 1;
+
+  // Scoring's view of the five sets, beside the texts it is made from: for
+  // every number n, byte s - 1 of PickCounts[n] holds how many entries of set
+  // s are NumberText(n). BuildSetText and ClearPickSets keep it; after any
+  // other write to Numbers, CountPickSets.
+  std::array<std::uint64_t, 50> PickCounts{};
 };
 
 extern GameState Game;
@@ -61,6 +67,10 @@ extern GameState Game;
 // Where drawings and random picks come from; set by StartUp's platform.
 void SetRandomSource(RandomSource* source);
 RandomSource* GetRandomSource();
+
+// The game layer's one reset: a fresh Game, no random source, and scoring's
+// view of the drawing forgotten.
+void ResetGameState();
 
 void ClearDrawFlags();
 void ClearPickSets();
@@ -73,6 +83,8 @@ void DrawWeek();
 void PickOneNumber();
 void PickSixNumbers();
 void BuildSetText(std::int16_t set);
+// Reads the five sets' Numbers again for ScoreWeek.
+void CountPickSets();
 void RandomPickSets();
 void ScoreWeek();
 void CountWeek();

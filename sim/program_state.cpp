@@ -12,7 +12,7 @@ namespace kelbo {
 
 void ResetProgramState(const Platform& platform) {
   InitToolkit(platform);
-  Game = GameState{};
+  ResetGameState();
   SetRandomSource(platform.random);
   ResetScreens();
   ResetPanels();

@@ -204,6 +204,11 @@ void ClearScreen() {
   g_screen.cells.fill(Cell{' ', kBlankAttr});
   g_screen.cursor_col = 1;
   g_screen.cursor_row = 1;
+  g_screen.spare_row = kScreenRows;
+}
+
+void SetSpareRow(std::uint8_t row) {
+  if (row >= 1 && row <= kScreenRows) g_screen.spare_row = row;
 }
 
 void ResetScreen() {

@@ -39,6 +39,9 @@ struct ScreenModel {
   std::uint8_t cursor_col = 1;
   std::uint8_t cursor_row = 1;
   CursorShape shape{};
+  // The row a terminal of 24 rows goes without: the one purely decorative row
+  // of the screen being drawn, named by the code that draws it.
+  std::uint8_t spare_row = kScreenRows;
 
   // col and row from 1.
   Cell& At(int col, int row) { return cells[(row - 1) * kScreenCols + (col - 1)]; }
@@ -76,6 +79,10 @@ void DisposeScreen(std::uint8_t n);
 // Clears the whole screen to blanks in light grey on black and puts the
 // cursor at (1, 1): the run time's "clear the screen".
 void ClearScreen();
+
+// Names the row of the screen now drawn that a 24-row terminal may leave out
+// (ClearScreen sets row 25).
+void SetSpareRow(std::uint8_t row);
 
 // The screen module's part of the toolkit's start-up (InitToolkit): records
 // the start-up cursor shape, empties the slots, clears the model and its

@@ -5,12 +5,16 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +100,9 @@ int OpenPidFd(pid_t pid) {
 // The child starts with default signal handling and nothing blocked, whatever
 // the test process has changed: the program's own handlers depend on it.
 void ResetSignalsInChild() {
+  // Signals that dump core do so without leaving files behind.
+  rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGWINCH, SIGCHLD})
@@ -418,6 +425,7 @@ PtySession::PtySession(Options options) : rows_(options.rows), cols_(options.col
     ResetSignalsInChild();
     if (err_pipe[1] >= 0) dup2(err_pipe[1], 2);
     if (options.single_thread && !kelbo::testing::LimitToOneThread()) _exit(126);
+    if (options.nonblocking_terminal) fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
     if (options.job_control) RunAsJob(exec, job_pipe[1]);
     execve(exec.argv[0], exec.argv.data(), exec.envp.data());
     _exit(127);
@@ -625,13 +633,61 @@ void PtySession::Send(std::string_view bytes) {
 }
 
 void PtySession::Resize(int rows, int cols) {
-  rows_ = rows;
-  cols_ = cols;
-  vterm_set_size(vt_, rows, cols);
+  constexpr int kEmulatorMost = 300;
+  rows_ = std::clamp(rows, 1, kEmulatorMost);
+  cols_ = std::clamp(cols, 1, kEmulatorMost);
+  vterm_set_size(vt_, rows_, cols_);
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows);
   ws.ws_col = static_cast<unsigned short>(cols);
   if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+namespace {
+
+// Flow control acts on the program's side of the terminal.
+void FlowOnSlave(int master, int action) {
+  if (master < 0) return;
+  const char* name = ptsname(master);
+  if (name == nullptr) return;
+  const int fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  tcflow(fd, action);
+  close(fd);
+}
+
+}  // namespace
+
+void PtySession::StopOutput() { FlowOnSlave(master_, TCOOFF); }
+void PtySession::ResumeOutput() { FlowOnSlave(master_, TCOON); }
+
+ProcessStats PtySession::Stats() const { return StatsOf(job_pid_ > 0 ? job_pid_ : pid_); }
+
+ProcessStats StatsOf(pid_t pid) {
+  ProcessStats st;
+  const std::string dir = "/proc/" + std::to_string(pid) + "/";
+  std::ifstream stat(dir + "stat");
+  std::string line;
+  if (!std::getline(stat, line)) return st;
+  // Fields after the command name (in parentheses): state is field 3, utime 14, stime 15.
+  const std::size_t name_end = line.rfind(')');
+  if (name_end == std::string::npos) return st;
+  std::istringstream fields(line.substr(name_end + 2));
+  std::vector<std::string> f;
+  for (std::string x; fields >> x;) f.push_back(x);
+  if (f.size() < 13) return st;
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  st.cpu_seconds = (std::stod(f[11]) + std::stod(f[12])) / tick;
+  std::ifstream status(dir + "status");
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmRSS:")) st.resident_kib = std::stol(line.substr(6));
+    if (line.starts_with("VmHWM:")) st.peak_resident_kib = std::stol(line.substr(6));
+  }
+  std::ifstream io(dir + "io");
+  while (std::getline(io, line))
+    if (line.starts_with("wchar:")) st.written = std::stoull(line.substr(6));
+  st.ok = true;
+  return st;
 }
 
 void PtySession::CloseMaster() {
@@ -680,7 +736,7 @@ bool PtySession::ChildDone() {
   return false;
 }
 
-ExitStatus PtySession::WaitExit(Ms timeout) {
+ExitStatus PtySession::WaitExit(Ms timeout, bool read_output) {
   if (pid_ <= 0) {
     ExitStatus s;
     s.exited = true;
@@ -699,7 +755,7 @@ ExitStatus PtySession::WaitExit(Ms timeout) {
     nfds_t n = 0;
     if (pidfd_ >= 0) fds[n++] = {pidfd_, POLLIN, 0};
     int master_at = -1, err_at = -1;
-    if (!closed_) {
+    if (!closed_ && read_output) {
       master_at = static_cast<int>(n);
       fds[n++] = {master_, POLLIN, 0};
     }
@@ -714,7 +770,7 @@ ExitStatus PtySession::WaitExit(Ms timeout) {
     if (err_at >= 0 && fds[err_at].revents) ReadStderr();
   }
   // What the child wrote last is still in the terminal's buffer.
-  while (!closed_) {
+  while (!closed_ && read_output) {
     std::size_t before = output_.size();
     Pump(Ms(0));
     if (output_.size() == before) break;
@@ -870,6 +926,35 @@ bool PassBanner(PtySession& s, Ms timeout) {
   if (!s.WaitForText(" KELBO ", timeout)) return false;
   s.Send(" ");
   return s.WaitSettled([&] { return OnMainScreen(s); }, timeout);
+}
+
+void StartPaused(PtySession& s) {
+  ASSERT_TRUE(PassBanner(s)) << s.ScreenText();
+  ASSERT_TRUE(WaitPausedAt(s, 1, 5s)) << s.ScreenText();
+  s.WaitQuiet(200ms, 2s);
+}
+
+void ReachSpeed(PtySession& s, int presses) {
+  const char* labels[] = {" Slowest ", "   Slow  ", "   Fast  ", " Fastest "};
+  for (int i = 0; i < presses && i < 4; ++i) {
+    s.Send(keys::kF1);
+    ASSERT_TRUE(s.WaitForTextAt(at::kSpeedCol, at::kSpeedRow, labels[i], 10s)) << labels[i];
+  }
+}
+
+bool TimeOfDayCell(int col, int row) {
+  return row == 23 && ((col >= 16 && col <= 20) || (col >= 72 && col <= 76));
+}
+
+std::vector<std::pair<std::string, std::uint8_t>> CellsButTheClock(const PtySession& s) {
+  std::vector<std::pair<std::string, std::uint8_t>> cells;
+  for (int row = 1; row <= s.rows(); ++row)
+    for (int col = 1; col <= s.cols(); ++col)
+      if (!TimeOfDayCell(col, row)) {
+        TermCell cell = s.Cell(col, row);
+        cells.emplace_back(cell.utf8, PcAttr(cell));
+      }
+  return cells;
 }
 
 namespace {

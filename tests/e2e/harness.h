@@ -50,7 +50,20 @@ struct Options {
   // tests/support/process_limits.h). Not with job_control, which needs a
   // second process.
   bool single_thread = false;
+  // The terminal as an earlier program may leave it: its file status flags
+  // non-blocking (O_NONBLOCK on the child's side).
+  bool nonblocking_terminal = false;
 };
+
+// What the kernel tells of a running process.
+struct ProcessStats {
+  bool ok = false;
+  double cpu_seconds = 0;      // user and system time so far
+  long resident_kib = 0;       // now
+  long peak_resident_kib = 0;  // the most so far
+  std::uint64_t written = 0;   // bytes that its writes took
+};
+ProcessStats StatsOf(pid_t pid);
 
 // How the child ended.
 struct ExitStatus {
@@ -147,7 +160,16 @@ class PtySession {
 
   // Input as a terminal sends it.
   void Send(std::string_view bytes);
+  // The terminal's size as the program sees it; the emulator takes the same
+  // size up to 300 x 300 (and at least 1 x 1), which is all a screen of 80 x 25
+  // needs to be seen.
   void Resize(int rows, int cols);
+  // The terminal's output stopped and started again, as XOFF and XON do
+  // (tcflow on the program's side of the terminal).
+  void StopOutput();
+  void ResumeOutput();
+  // The program (the job, under job control) as the kernel sees it.
+  ProcessStats Stats() const;
   void CloseMaster();
   // To the program itself, also under job control.
   void Kill(int sig);
@@ -160,8 +182,9 @@ class PtySession {
 
   // True once the child's side of the terminal has closed.
   bool ChildGone() const { return closed_; }
-  // Waits for the child to end, reading its output meanwhile.
-  ExitStatus WaitExit(Ms timeout);
+  // Waits for the child to end, reading its output meanwhile unless
+  // read_output is false (a terminal whose reader has gone quiet).
+  ExitStatus WaitExit(Ms timeout, bool read_output = true);
 
   // After the child has ended: empty when the terminal is back as it was
   // (normal screen, mouse off, cursor visible, normal cursor keys, cooked
@@ -242,6 +265,15 @@ std::string GamesShown(const PtySession& s);
 bool WaitPausedAt(PtySession& s, int games, Ms timeout);
 // Waits for the banner, presses a key and waits for the main screen.
 bool PassBanner(PtySession& s, Ms timeout = 10s);
+// Past the banner to the first week, paused, the output at rest (fatal
+// failures when not reached).
+void StartPaused(PtySession& s);
+// F1 pressed `presses` times from paused, each time waiting for its label.
+void ReachSpeed(PtySession& s, int presses);
+// The cells of row 23 that show the time of day, which differs between runs.
+bool TimeOfDayCell(int col, int row);
+// Glyph and colours of every cell but the clock's.
+std::vector<std::pair<std::string, std::uint8_t>> CellsButTheClock(const PtySession& s);
 // The five sets' numbers as shown in their boxes (0 for a blank slot).
 std::vector<std::vector<int>> SetsShown(const PtySession& s);
 // The drawing's numbers as shown.

@@ -53,20 +53,7 @@ TEST(NoTerminal, UnusableTerminalTypeOnARealTerminal) {
   }
 }
 
-// F1 pressed `presses` times from paused, each time waiting for its label.
-void ReachSpeed(PtySession& s, int presses) {
-  const char* labels[] = {" Slowest ", "   Slow  ", "   Fast  ", " Fastest "};
-  for (int i = 0; i < presses && i < 4; ++i) {
-    s.Send(keys::kF1);
-    ASSERT_TRUE(s.WaitForTextAt(at::kSpeedCol, at::kSpeedRow, labels[i], 10s)) << labels[i];
-  }
-}
-
 // ---- Poorer terminals: same layout ----
-
-bool TimeOfDayCell(int col, int row) {
-  return row == 23 && ((col >= 16 && col <= 20) || (col >= 72 && col <= 76));
-}
 
 // Compares b's screen with a's: ASCII glyphs must be the same, other glyphs
 // some visible stand-in; attributes the same when `colours`.
@@ -85,12 +72,6 @@ std::string LayoutDifferences(const PtySession& a, const PtySession& b, bool col
     }
   }
   return diff.str();
-}
-
-void StartPaused(PtySession& s) {
-  ASSERT_TRUE(PassBanner(s)) << s.ScreenText();
-  ASSERT_TRUE(WaitPausedAt(s, 1, 5s)) << s.ScreenText();
-  s.WaitQuiet(200ms, 2s);
 }
 
 TEST(PoorTerminals, SameLayoutWithoutUtf8OrColours) {
@@ -168,18 +149,6 @@ TEST(Signals, HangupAndTerminateExitWith128PlusTheSignal) {
     EXPECT_TRUE(st.ExitedWith(128 + sig)) << st.Describe();
     EXPECT_EQ(s.RestoreProblems(), "");
   }
-}
-
-// Glyph and colours of every cell but the clock's.
-std::vector<std::pair<std::string, std::uint8_t>> CellsButTheClock(const PtySession& s) {
-  std::vector<std::pair<std::string, std::uint8_t>> cells;
-  for (int row = 1; row <= s.rows(); ++row)
-    for (int col = 1; col <= s.cols(); ++col)
-      if (!TimeOfDayCell(col, row)) {
-        TermCell cell = s.Cell(col, row);
-        cells.emplace_back(cell.utf8, PcAttr(cell));
-      }
-  return cells;
 }
 
 // Ctrl-Z under a shell: the terminal is handed back while the program is

@@ -449,3 +449,48 @@ TEST(Figures, LongRunThenResetLeavesNoOldDigit) {
 
 }  // namespace
 }  // namespace kelbo::e2e
+
+namespace kelbo::e2e {
+namespace {
+
+// The stored replay of seed 1 (tests/sim/fixtures): its picks and first
+// drawings, as the real program shows them.
+TEST(SeedReplay, ProgramShowsTheStoredRun) {
+  std::ifstream in(std::string(KELBO_SOURCE_DIR) + "/tests/sim/fixtures/seed-1.txt");
+  ASSERT_TRUE(in);
+  Sets want_sets;
+  std::vector<std::vector<int>> want_drawings;
+  const std::string alphabet = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    if (word == "set") {
+      int s = 0, n = 0;
+      words >> s;
+      want_sets.emplace_back();
+      while (words >> n) want_sets.back().push_back(n);
+    } else if (want_drawings.empty() && word.size() == 6) {
+      do {
+        want_drawings.emplace_back();
+        for (char c : word) want_drawings.back().push_back(static_cast<int>(alphabet.find(c)) + 1);
+      } while (want_drawings.size() < 3 && words >> word);
+    }
+  }
+  ASSERT_EQ(want_sets.size(), 5u);
+  ASSERT_EQ(want_drawings.size(), 3u);
+
+  PtySession s(Kelbo({"r", "n"}, 1));
+  ASSERT_TRUE(PassBanner(s));
+  for (int games = 1; games <= 3; ++games) {
+    if (games > 1) s.Send(keys::kEnter);
+    ASSERT_TRUE(WaitPausedAt(s, games, 5s)) << s.ScreenText();
+    EXPECT_EQ(DrawingShown(s), want_drawings[static_cast<std::size_t>(games - 1)]) << "week " << games;
+  }
+  EXPECT_EQ(SetsShown(s), want_sets);
+  s.Send(keys::kEsc);
+  EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
+}
+
+}  // namespace
+}  // namespace kelbo::e2e

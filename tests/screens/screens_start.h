@@ -10,7 +10,7 @@ namespace kelbo::testing {
 
 inline void StartScreensLayer(FakePlatform& fp) {
   fp.Start();
-  Game = GameState{};
+  ResetGameState();
   SetRandomSource(&fp.random);
   ResetScreens();
 }

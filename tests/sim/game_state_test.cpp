@@ -112,8 +112,9 @@ TEST_F(GameStateTest, ScoringCountsEachSetOnItsOwn) {
   EXPECT_EQ(Game.FiveMatches, 1);
 }
 
-// Scoring compares texts; odd entries (as the entry form can leave) must
-// count exactly as a text-by-text comparison would.
+// Scoring compares texts; odd entries (as the entry form's fields hold while
+// they are edited) must count exactly as a text-by-text comparison would,
+// once CountPickSets has read them.
 TEST_F(GameStateTest, ScoringMatchesTextComparisonForOddEntries) {
   const char* entries[] = {" 5", "05", "5", "5 ", "50", "49", " 0", "  ", "", "12", "x1", "+7", " 7"};
   std::uint64_t r = 7;
@@ -123,6 +124,7 @@ TEST_F(GameStateTest, ScoringMatchesTextComparisonForOddEntries) {
         r = r * 6364136223846793005ULL + 1442695040888963407ULL;
         Game.PickSets[s].Numbers[j] = entries[(r >> 33) % std::size(entries)];
       }
+    CountPickSets();
     fp.random.QueueNumbers({5, 49, 12, 7, 1 + round % 40, 45});
     DrawWeek();
     std::int64_t want[7] = {};
@@ -187,6 +189,88 @@ TEST_F(GameStateTest, GeneratorRoadDrawsTheSameWeeks) {
   EXPECT_EQ(drawn[0], drawn[1]);
   // And the generator goes on from where the drawing left it.
   EXPECT_EQ(fast.Below(1000000), slow.Below(1000000));
+}
+
+// DrawWeek is DrawSixNumbers and then BuildDrawnText, on either road to the
+// generator: the same record after every week.
+TEST_F(GameStateTest, DrawWeekIsDrawSixNumbersThenBuildDrawnText) {
+  struct Week {
+    std::array<std::uint8_t, 50> drawn, picks;
+    std::array<std::uint64_t, 50> counts;
+    std::vector<std::string> texts;
+    bool operator==(const Week&) const = default;
+  };
+  auto week = [] {
+    Week w{Game.DrawnFlags, Game.PickFlags, Game.DrawCounts, {Game.DrawnText.str()}};
+    for (int k = 1; k <= 6; ++k) w.texts.push_back(Game.DrawnNumbers[k].str());
+    return w;
+  };
+  for (const bool expose : {true, false}) {
+    std::vector<Week> by_parts, whole;
+    for (std::vector<Week>* out : {&by_parts, &whole}) {
+      GeneratorSource source(expose);
+      ResetProgramState(fp.platform());
+      SetRandomSource(&source);
+      Game.PickFlags[9] = 9;  // a pick mark left over: the drawing clears it
+      for (int i = 0; i < 2000; ++i) {
+        if (out == &whole) {
+          DrawWeek();
+        } else {
+          DrawSixNumbers();
+          BuildDrawnText();
+        }
+        out->push_back(week());
+      }
+    }
+    SetRandomSource(&fp.random);
+    EXPECT_TRUE(by_parts == whole) << (expose ? "generator inlined" : "through Below");
+  }
+}
+
+// The operations on their own, on marks set by hand.
+TEST_F(GameStateTest, DrawOneNumberAndBuildDrawnTextReadTheFlags) {
+  Game.DrawnFlags[5] = 5;
+  fp.random.QueueNumbers({5, 7});
+  DrawOneNumber();
+  EXPECT_EQ(Game.DrawnFlags[7], 7);
+  EXPECT_EQ(Game.DrawCounts[5], 0u) << "a taken number is drawn again, not counted";
+  EXPECT_EQ(Game.DrawCounts[7], 1u);
+
+  Game.DrawnNumbers[3] = "xx";
+  BuildDrawnText();
+  EXPECT_EQ(Game.DrawnText, " 5   7");
+  EXPECT_EQ(Game.DrawnNumbers[1], " 5");
+  EXPECT_EQ(Game.DrawnNumbers[2], " 7");
+  EXPECT_EQ(Game.DrawnNumbers[3], "xx") << "slots after the last number keep their texts";
+
+  for (int n : {1, 10, 20, 30, 40, 48, 49}) Game.DrawnFlags[n] = static_cast<std::uint8_t>(n);
+  BuildDrawnText();
+  EXPECT_EQ(Game.DrawnText, " 1   5   7  10  20  30  40  48  49");
+  EXPECT_EQ(Game.DrawnNumbers[6], "30");
+  Game.DrawnFlags.fill(0);
+  BuildDrawnText();
+  EXPECT_EQ(Game.DrawnText, "");
+}
+
+// Scoring keeps its own count of the sets: every way the sets change must
+// reach it, or a week scores the sets as they were.
+TEST_F(GameStateTest, ScoringFollowsEveryChangeOfTheSets) {
+  auto score = [&](std::initializer_list<int> drawing) {
+    ResetTallies();
+    fp.random.QueueNumbers(drawing);
+    DrawWeek();
+    ScoreWeek();
+    return std::vector<std::int64_t>{Game.ThreeMatches, Game.FourMatches, Game.FiveMatches, Game.SixMatches};
+  };
+  for (int s = 1; s <= 5; ++s) SetPicks(s, {1, 2, 3, 4, 40, 41});
+  EXPECT_EQ(score({1, 2, 3, 4, 5, 6}), (std::vector<std::int64_t>{0, 5, 0, 0}));
+  SetPicks(2, {1, 2, 3, 30, 31, 32});  // one set rebuilt
+  EXPECT_EQ(score({1, 2, 3, 4, 5, 6}), (std::vector<std::int64_t>{1, 4, 0, 0}));
+  ClearPickSets();
+  EXPECT_EQ(score({1, 2, 3, 4, 5, 6}), (std::vector<std::int64_t>{0, 0, 0, 0}));
+  for (int s = 1; s <= 5; ++s) SetPicks(s, {1, 2, 3, 4, 5, 6});
+  ResetProgramState(fp.platform());  // a fresh record holds empty sets
+  EXPECT_EQ(score({1, 2, 3, 4, 5, 6}), (std::vector<std::int64_t>{0, 0, 0, 0}));
 }
 
 TEST_F(GameStateTest, ShortSetScoresOnlyItsNumbers) {

@@ -161,29 +161,67 @@ TEST(BackendCursor, ShapesAsNearAsATerminalAllows) {
   }
 }
 
-TEST(BackendNotice, FitsTheTerminalItIsShownOn) {
-  for (int cols : {79, 40, 20, 6, 1}) {
-    const std::vector<std::string> lines = SizeNotice(cols, 10);
+// The figures found in a notice line, as whole numbers.
+std::vector<std::string> Figures(const std::string& line) {
+  std::vector<std::string> out;
+  std::string run;
+  for (char ch : line + " ") {
+    if (ch >= '0' && ch <= '9') {
+      run += ch;
+    } else if (!run.empty()) {
+      out.push_back(run);
+      run.clear();
+    }
+  }
+  return out;
+}
+
+TEST(BackendNotice, FitsAnyWidthWithoutBreakingAFigure) {
+  struct Case {
+    int cols, rows;
+    const char* want;  // the words of the notice, blanks aside
+  };
+  const Case cases[] = {
+      {79, 24, "KELBO needs a terminal of at least 80 x 24; this one is 79 x 24."},
+      {60, 20, "KELBO needs a terminal of at least 80 x 24; this one is 60 x 20."},
+      {40, 10, "KELBO needs a terminal of at least 80 x 24; this one is 40 x 10."},
+      {20, 10, "KELBO needs a terminal of at least 80 x 24; this one is 20 x 10."},
+      {7, 30, "KELBO needs a terminal of at least 80 x 24; this one is 7 x 30."},
+      {6, 40, "KELBO needs a terminal of at least 80 x 24; this one is 6 x 40."},
+      {60, 1, "KELBO needs 80 x 24; this is 60 x 1."},
+      {32767, 1, "KELBO needs a terminal of at least 80 x 24; this one is 32767 x 1."},
+      {20, 2, "KELBO needs 80 x 24; this is 20 x 2."},
+      {19, 1, "KELBO needs 80 x 24"},
+      {12, 1, "80 x 24"},
+      {3, 200, "KELBO needs a terminal of at least 80 x 24; this one is 3 x 200."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.cols << " x " << c.rows);
+    const std::vector<std::string> lines = SizeNotice(c.cols, c.rows);
+    EXPECT_LE(static_cast<int>(lines.size()), c.rows);
     std::string joined;
+    std::vector<std::string> figures;
     for (const std::string& line : lines) {
-      EXPECT_LE(static_cast<int>(line.size()), cols) << line;
+      EXPECT_LE(static_cast<int>(line.size()), c.cols) << line;
       EXPECT_FALSE(line.empty());
       joined += line;
+      for (const std::string& f : Figures(line)) figures.push_back(f);
     }
-    // Nothing is lost by the breaking, only the blanks where it broke.
-    std::string want = "KELBO needs a terminal of at least 80 x 25; this one is " +
-                       std::to_string(cols) + " x 10.";
     std::string squeezed;
-    for (char ch : want) {
-      if (ch != ' ') squeezed += ch;
-    }
+    for (const char* p = c.want; *p != '\0'; ++p)
+      if (*p != ' ') squeezed += *p;
     std::string joined_squeezed;
-    for (char ch : joined) {
+    for (char ch : joined)
       if (ch != ' ') joined_squeezed += ch;
-    }
-    EXPECT_EQ(joined_squeezed, squeezed) << cols;
+    // Nothing is lost by the breaking, only blanks.
+    EXPECT_EQ(joined_squeezed, squeezed);
+    // Each figure stands whole on one line.
+    EXPECT_EQ(figures, Figures(c.want));
   }
   EXPECT_EQ(SizeNotice(200, 20).size(), 1u);
+  EXPECT_EQ(SizeNotice(60, 20), (std::vector<std::string>{
+                                    "KELBO needs a terminal of at least 80 x 24; this one is",
+                                    "60 x 20."}));
 }
 
 }  // namespace

@@ -130,6 +130,17 @@ TEST_F(BackendTerminal, FullScreenWithMouseThenBackAsItWas) {
   EXPECT_EQ(terminal_->color_mode(), backend::ColorMode::kSixteen);
   EXPECT_TRUE(terminal_->utf8());
   EXPECT_TRUE(WaitForOutput("\x1b[?1049h"));  // the alternate screen
+  // Keypad transmit, so the keys come as the entry's key strings say.
+  EXPECT_TRUE(WaitForOutput("\x1b[?1h\x1b="));
+  const auto& keys = terminal_->key_strings();
+  const auto has = [&](std::string_view cap, std::string_view bytes) {
+    return std::any_of(keys.begin(), keys.end(),
+                       [&](const backend::TerminfoKey& k) { return k.cap == cap && k.bytes == bytes; });
+  };
+  EXPECT_TRUE(has("kf1", "\x1bOP"));
+  EXPECT_TRUE(has("kcuu1", "\x1bOA"));
+  EXPECT_TRUE(has("kdch1", "\x1b[3~"));
+  EXPECT_TRUE(has("kcbt", "\x1b[Z"));
   EXPECT_TRUE(WaitForOutput("\x1b[?1000h\x1b[?1003h\x1b[?1006h"));
   termios raw{};
   ASSERT_EQ(tcgetattr(slave_, &raw), 0);
@@ -138,6 +149,8 @@ TEST_F(BackendTerminal, FullScreenWithMouseThenBackAsItWas) {
 
   terminal_->Shutdown();
   EXPECT_TRUE(WaitForOutput("\x1b[?1006l\x1b[?1003l\x1b[?1000l"));
+  EXPECT_TRUE(WaitForOutput("\x1b[?1036l"));
+  EXPECT_TRUE(WaitForOutput("\x1b[?1l\x1b>"));
   EXPECT_TRUE(WaitForOutput("\x1b[?1049l"));
   termios after{};
   ASSERT_EQ(tcgetattr(slave_, &after), 0);
@@ -154,6 +167,30 @@ TEST_F(BackendTerminal, FullScreenWithMouseThenBackAsItWas) {
   EXPECT_EQ(terminal_->Read(buf, sizeof buf, -1).end, InputEnd::kHangup);
   WaitQuiet();
   EXPECT_EQ(Output().size(), size);
+}
+
+// Writes never wait while the terminal is open; its file status flags are
+// put back as they were, also when an earlier program left O_NONBLOCK on.
+TEST_F(BackendTerminal, FileStatusFlagsNonBlockingThenAsBefore) {
+  for (bool left_on : {false, true}) {
+    SCOPED_TRACE(left_on ? "O_NONBLOCK left on" : "blocking");
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &ws), 0);
+    if (left_on) fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK);
+    const int before = fcntl(slave_, F_GETFL);
+    reading_ = true;
+    reader_ = std::thread([this] { ReadLoop(); });
+    setenv("LC_ALL", "C.UTF-8", 1);
+    std::string error;
+    terminal_ = CursesTerminal::Open({slave_, slave_, "xterm-256color"}, &error);
+    ASSERT_TRUE(terminal_) << error;
+    EXPECT_NE(fcntl(slave_, F_GETFL) & O_NONBLOCK, 0);
+    terminal_->Shutdown();
+    EXPECT_EQ(fcntl(slave_, F_GETFL), before);
+    TearDown();
+  }
 }
 
 // The size is the terminal's own: not the description's default (24 lines
@@ -264,7 +301,9 @@ TEST_F(BackendTerminal, PresentSendsWhatChangedAndKeepsUp) {
   EXPECT_NE(Output().find("WORLD"), std::string::npos);
 }
 
-TEST_F(BackendTerminal, TooSmallShowsANoticeUntilItGrows) {
+// While the notice is up Present and Read hold, the input unread, until
+// the terminal has grown again; then the screen comes back whole.
+TEST_F(BackendTerminal, TooSmallShowsANoticeAndHoldsUntilItGrows) {
   Open("xterm-256color", "C.UTF-8");
   ScreenModel model;
   PutText(model, 5, 3, "HELLO");
@@ -272,23 +311,60 @@ TEST_F(BackendTerminal, TooSmallShowsANoticeUntilItGrows) {
   ASSERT_TRUE(WaitForOutput("HELLO"));
 
   std::uint8_t buf[8];
+  struct Case {
+    const char* name;
+    bool present;  // held in Present, else in Read
+  };
+  for (const Case& c : {Case{"Present", true}, Case{"Read", false}}) {
+    SCOPED_TRACE(c.name);
+    ClearOutput();
+    Resize(40, 10);
+    ASSERT_EQ(write(master_, "k", 1), 1);
+    // Grows again once the notice has been up for a while.
+    std::atomic<bool> grown{false};
+    std::thread grower([&] {
+      if (!WaitForOutput("this one is 40 x 10.")) return;
+      std::this_thread::sleep_for(300ms);
+      grown = true;
+      Resize(100, 30);
+    });
+    const auto start = Clock::now();
+    ReadResult r;
+    if (c.present) {
+      PutText(model, 1, 20, "WORLD");
+      terminal_->Present(model, true);
+      EXPECT_TRUE(grown) << "Present returned while the notice was up";
+      r = terminal_->Read(buf, sizeof buf, 0);
+    } else {
+      r = terminal_->Read(buf, sizeof buf, 0);
+      EXPECT_TRUE(grown) << "Read returned while the notice was up";
+    }
+    grower.join();
+    EXPECT_GE(Clock::now() - start, 300ms);
+    EXPECT_EQ(r.end, InputEnd::kNone);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf), r.count), "k") << "the key waited";
+    EXPECT_TRUE(WaitForOutput("KELBO needs a terminal of at least"));
+    EXPECT_TRUE(WaitForOutput("80 x 24;"));
+    // Repainted whole, with what was presented meanwhile.
+    EXPECT_TRUE(WaitForOutput("HELLO"));
+    EXPECT_TRUE(WaitForOutput("WORLD"));
+    Resize(80, 25);
+    EXPECT_EQ(terminal_->Read(buf, sizeof buf, 0).end, InputEnd::kNone);
+  }
+}
+
+// A termination signal ends the hold: the read that follows reports it.
+TEST_F(BackendTerminal, SignalEndsTheHoldOfTheNotice) {
+  Open("xterm-256color", "C.UTF-8");
   Resize(40, 10);
-  EXPECT_EQ(terminal_->Read(buf, sizeof buf, 0).end, InputEnd::kNone);
-  EXPECT_TRUE(WaitForOutput("KELBO needs a terminal of at least 80 x"));
-  EXPECT_TRUE(WaitForOutput("this one is 40 x 10."));
-  WaitQuiet();
-
-  ClearOutput();
-  PutText(model, 1, 20, "WORLD");
-  terminal_->Present(model, true);
-  WaitQuiet();
-  EXPECT_EQ(Output().find("WORLD"), std::string::npos) << "the notice stays";
-
-  Resize(100, 30);
-  EXPECT_EQ(terminal_->Read(buf, sizeof buf, 0).end, InputEnd::kNone);
-  // Repainted whole, with what was presented meanwhile.
-  EXPECT_TRUE(WaitForOutput("HELLO"));
-  EXPECT_TRUE(WaitForOutput("WORLD"));
+  std::thread sender([] {
+    std::this_thread::sleep_for(100ms);
+    kill(getpid(), SIGTERM);
+  });
+  terminal_->Present(ScreenModel{}, true);
+  sender.join();
+  std::uint8_t buf[8];
+  EXPECT_EQ(terminal_->Read(buf, sizeof buf, -1).end, InputEnd::kTerminate);
 }
 
 TEST_F(BackendTerminal, PlainTerminalGetsAsciiLineDrawingAndReverse) {

@@ -249,20 +249,36 @@ class SlotTest : public ScreenTest {
     PutText(10, 10, 14, 1, "saved");
     GotoXY(12, 7);
     SetCursorShape(kCursorHalfBlock);
+    SetSpareRow(24);
     return Screen();
   }
   void DrawOver() {
     ClearArea(1, 1, 80, 25, 7, 1);
     GotoXY(1, 25);
     SetCursorShape(kCursorHidden);
+    SetSpareRow(25);
   }
   static void ExpectScreen(const ScreenModel& want) {
     EXPECT_TRUE(ChangedCells(want, Screen()).empty());
     EXPECT_EQ(Screen().cursor_col, want.cursor_col);
     EXPECT_EQ(Screen().cursor_row, want.cursor_row);
     EXPECT_EQ(Screen().shape, want.shape);
+    EXPECT_EQ(Screen().spare_row, want.spare_row) << "the row a 24-row terminal leaves out";
   }
 };
+
+// The screen being drawn names its spare row; a cleared screen has row 25.
+TEST_F(SlotTest, SpareRowIsTheDrawnScreensOwn) {
+  EXPECT_EQ(Screen().spare_row, 25);
+  for (int row : {0, 26, 255}) {
+    SetSpareRow(static_cast<std::uint8_t>(row));
+    EXPECT_EQ(Screen().spare_row, 25) << row;
+  }
+  SetSpareRow(24);
+  EXPECT_EQ(Screen().spare_row, 24);
+  ClearScreen();
+  EXPECT_EQ(Screen().spare_row, 25);
+}
 
 TEST_F(SlotTest, RestoreBringsBackCellsCursorAndShapeAndMayRepeat) {
   const ScreenModel saved = Picture();

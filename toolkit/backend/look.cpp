@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <sstream>
+#include <string>
 
 namespace kelbo::backend {
 
@@ -97,26 +97,91 @@ CursorLook CursorLookOf(CursorShape shape) {
   return {1, 3};
 }
 
-std::vector<std::string> SizeNotice(int cols, int rows) {
-  std::ostringstream text;
-  text << "KELBO needs a terminal of at least " << kScreenCols << " x " << kScreenRows
-       << "; this one is " << cols << " x " << rows << ".";
-  const std::size_t width = static_cast<std::size_t>(std::max(cols, 1));
+namespace {
+
+// A word of the notice; a size ("80 x 24;") is one word that may lose its
+// blanks ("80x24;") or break after the "x", never inside a figure.
+struct NoticeWord {
+  std::string text;
+  bool size = false;
+};
+
+std::vector<NoticeWord> NoticeWords(const std::string& text) {
+  std::vector<NoticeWord> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    if (text[i] == '{') {
+      const std::size_t end = text.find('}', i);
+      std::size_t after = end + 1;
+      while (after < text.size() && text[after] != ' ') ++after;
+      words.push_back({text.substr(i + 1, end - i - 1) + text.substr(end + 1, after - end - 1), true});
+      i = after;
+      continue;
+    }
+    const std::size_t end = std::min(text.find(' ', i), text.size());
+    words.push_back({text.substr(i, end - i), false});
+    i = end;
+  }
+  return words;
+}
+
+std::vector<std::string> Wrap(const std::vector<NoticeWord>& words, std::size_t width) {
   std::vector<std::string> lines;
-  std::istringstream words(text.str());
-  std::string word, line;
-  while (words >> word) {
-    if (!line.empty() && line.size() + 1 + word.size() > width) {
-      lines.push_back(line);
-      line.clear();
+  std::string line;
+  auto put = [&](const std::string& w) {
+    if (!line.empty() && line.size() + 1 + w.size() <= width) {
+      line += " " + w;
+      return;
     }
-    while (word.size() > width) {
-      lines.push_back(word.substr(0, width));
-      word.erase(0, width);
+    if (!line.empty()) lines.push_back(line);
+    line = w;
+    // Only a figure wider than the whole terminal is ever cut.
+    while (line.size() > width) {
+      lines.push_back(line.substr(0, width));
+      line.erase(0, width);
     }
-    line += line.empty() ? word : " " + word;
+  };
+  for (const NoticeWord& w : words) {
+    if (!w.size || w.text.size() <= width) {
+      put(w.text);
+      continue;
+    }
+    std::string compact;
+    for (char ch : w.text)
+      if (ch != ' ') compact += ch;
+    if (compact.size() <= width) {
+      put(compact);
+      continue;
+    }
+    const std::size_t x = compact.find('x');
+    put(compact.substr(0, x + 1));
+    put(compact.substr(x + 1));
   }
   if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> SizeNotice(int cols, int rows) {
+  const std::string need = "{" + std::to_string(kScreenCols) + " x " + std::to_string(kLeastRows) + "}";
+  const std::string have = "{" + std::to_string(cols) + " x " + std::to_string(rows) + "}";
+  const std::string texts[] = {
+      "KELBO needs a terminal of at least " + need + "; this one is " + have + ".",
+      "KELBO needs " + need + "; this is " + have + ".",
+      "KELBO needs " + need,
+      need,
+  };
+  const std::size_t width = static_cast<std::size_t>(std::max(cols, 1));
+  std::vector<std::string> lines;
+  for (const std::string& text : texts) {
+    lines = Wrap(NoticeWords(text), width);
+    if (static_cast<int>(lines.size()) <= rows) break;
+  }
   return lines;
 }
 

@@ -1,7 +1,7 @@
 // How a cell of the model looks on a curses terminal: colour pairs and
 // attributes for the PC attribute byte, the glyph for the code page 437 byte,
 // the cursor for a scan-line shape. Pure functions, so that the tables can be
-// checked without a terminal; terminal.cpp turns them into curses calls.
+// checked without a terminal; terminal_render.cpp turns them into bytes.
 #pragma once
 
 #include <cstdint>
@@ -62,8 +62,12 @@ struct CursorLook {
 };
 CursorLook CursorLookOf(CursorShape shape);
 
+// The fewest rows that show a screen: one without its spare row.
+constexpr int kLeastRows = kScreenRows - 1;
+
 // The notice shown while the terminal is smaller than the screen, broken into
-// lines that fit `cols` columns.
+// lines that fit `cols` columns without breaking a figure; shorter wordings
+// where `rows` cannot hold the longer ones.
 std::vector<std::string> SizeNotice(int cols, int rows);
 
 }  // namespace kelbo::backend

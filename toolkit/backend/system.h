@@ -33,7 +33,6 @@ class SystemRandom : public RandomSource {
     seed_ = seed;
   }
   std::optional<std::uint64_t> SeedUsed() const override { return seed_; }
-  std::uint64_t Next() { return gen_.Next(); }
   Xoshiro256* Generator() override { return &gen_; }
 
  private:

@@ -1,13 +1,17 @@
-// The terminal on ncursesw: renders the screen model and nothing else. Input
-// is read raw from the terminal's file descriptor (toolkit/keys.cpp decodes
-// it); signals arrive through a self-pipe so that a wait wakes for them.
+// The terminal: renders the screen model through the terminfo entry's strings
+// into a buffer that a non-blocking writer sends, so that no wait or write
+// outlasts a signal. Input is read raw from the terminal's file descriptor
+// (toolkit/keys.cpp decodes it). The signals (terminal_signals.*), the input
+// reader (terminal_input.*) and the rendering (terminal_render.*) live apart.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "toolkit/backend/look.h"
+#include "toolkit/backend/terminal_render.h"
 #include "toolkit/platform.h"
 #include "toolkit/screen.h"
 
@@ -26,13 +30,20 @@ class CursesTerminal : public Terminal {
   CursesTerminal(const CursesTerminal&) = delete;
   CursesTerminal& operator=(const CursesTerminal&) = delete;
 
+  // While the terminal is too small for the screen, Present and Read hold:
+  // they return only once it has grown again or a termination signal came,
+  // and Read leaves the input unread meanwhile.
   void Present(const ScreenModel& model, bool force) override;
   ReadResult Read(std::uint8_t* buf, std::size_t cap, std::int64_t timeout_us) override;
   void Suspend() override;
+  // Restores the terminal without waiting for output that does not go.
   void Shutdown() override;
 
   backend::ColorMode color_mode() const;
   bool utf8() const;
+  // The terminal's own key strings from its terminfo entry, read at Open,
+  // for the key decoder to take alongside its tables.
+  const std::vector<backend::TerminfoKey>& key_strings() const;
 
   // Frames a second at most for Present without force.
   static constexpr std::int64_t kFrameUs = 1'000'000 / 60;
