@@ -40,7 +40,7 @@ set(KELBO_MAY_test_sim
     test_sim test_screens test_toolkit sim screens screenlib game_state toolkit backend)
 set(KELBO_MAY_test_tool test_tool test_toolkit toolkit backend)
 set(KELBO_MAY_test_e2e test_e2e test_toolkit toolkit)
-set(KELBO_MAY_fuzz fuzz toolkit)
+set(KELBO_MAY_fuzz fuzz test_toolkit toolkit)
 set(KELBO_MAY_bench bench sim screens screenlib game_state toolkit backend)
 
 # System headers of the machine itself: only these layers may include them.
