@@ -15,7 +15,7 @@
 
 #include "sim/game_state.h"
 #include "sim/program_state.h"
-#include "toolkit/random_generator.h"
+#include "tests/sim/seeded_source.h"
 
 #include "tests/support/fakes.h"
 
@@ -28,19 +28,7 @@ constexpr int kDrawingsPerLine = 10;
 constexpr std::string_view kAlphabet = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
 static_assert(kAlphabet.size() == 49);
 
-// The system's generator seeded as KELBO_SEED seeds it; with expose false
-// the drawing sees it only through Below.
-class SeededSource : public RandomSource {
- public:
-  SeededSource(std::uint64_t seed, bool expose) : expose_(expose) { gen_.Seed(seed); }
-  std::uint32_t Below(std::uint32_t n) override { return gen_.Below(n); }
-  void SeedFromClock() override {}
-  Xoshiro256* Generator() override { return expose_ ? &gen_ : nullptr; }
-
- private:
-  bool expose_;
-  Xoshiro256 gen_;
-};
+using testing::SeededSource;
 
 // This week's drawing as six characters, read from DrawnNumbers; empty when
 // DrawnFlags or DrawnText tell another story.
