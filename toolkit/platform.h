@@ -27,8 +27,9 @@ struct ReadResult {
 class Terminal {
  public:
   virtual ~Terminal() = default;
-  // Shows the model. Without force the backend may skip the output to keep its
-  // frame rate (about 60 a second); with force everything pending goes out now.
+  // Shows the model: everything that differs from what the terminal shows
+  // goes out. The toolkit keeps to its frame cap before it calls; force says
+  // that a wait for a key follows.
   virtual void Present(const ScreenModel& model, bool force) = 0;
   // Waits up to timeout_us (negative: no limit) for input and reads what is
   // there. Returns at once when bytes are already waiting.

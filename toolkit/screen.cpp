@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "toolkit/frame_cap.h"
 #include "toolkit/toolkit.h"
 
 namespace kelbo {
@@ -240,7 +241,8 @@ void SetCursorShape(CursorShape shape) { g_screen.shape = shape; }
 std::uint64_t ScreenWrites() { return g_writes; }
 
 void PresentScreen(bool force) {
-  if (Terminal* t = CurrentPlatform().terminal) t->Present(g_screen, force);
+  Terminal* t = CurrentPlatform().terminal;
+  if (t != nullptr && FrameDue(force)) t->Present(g_screen, force);
 }
 
 }  // namespace kelbo

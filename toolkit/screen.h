@@ -98,8 +98,8 @@ CursorShape GetCursorShape();
 void GotoXY(std::uint8_t col, std::uint8_t row);
 void SetCursorShape(CursorShape shape);
 
-// Hands the model to the terminal. Without force the backend keeps to its
-// frame rate; waits for keys call it with force first.
+// Hands the model to the terminal. Without force it keeps to the frame cap
+// (toolkit/frame_cap.h); waits for keys call it with force first.
 void PresentScreen(bool force);
 
 // How many writes the model has had (any use of Screen() counts, as it may

@@ -1,6 +1,7 @@
 #include "toolkit/toolkit.h"
 
 #include "toolkit/field.h"
+#include "toolkit/frame_cap.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
 
@@ -17,6 +18,7 @@ void ResetToolkit() {
   ResetScreen();
   ResetInput();
   ResetFieldState();
+  ResetFrameCap();
 }
 
 void InitToolkit(const Platform& platform) {

@@ -45,16 +45,11 @@ class CursesTerminal : public Terminal {
   // for the key decoder to take alongside its tables.
   const std::vector<backend::TerminfoKey>& key_strings() const;
 
-  // Frames a second at most for Present without force.
-  static constexpr std::int64_t kFrameUs = 1'000'000 / 60;
-
   struct State;
 
  private:
   explicit CursesTerminal(std::unique_ptr<State> state);
   std::unique_ptr<State> s_;
-  // Kept here so that the calls that have nothing to do cost one clock read.
-  std::int64_t next_frame_us_ = 0;
 };
 
 }  // namespace kelbo
