@@ -24,6 +24,8 @@ namespace kelbo {
 //   sim         ResetPanels (every display's last value and write, the time
 //               line's reading), ResetRunSummary, the command line and
 //               ResetMainLoop (whether the way out owes a summary)
+// The backend's own state (the open terminal, its signal handlers) belongs
+// to the platform that opened it and goes when that closes.
 void ResetProgramState(const Platform& platform);
 
 }  // namespace kelbo

@@ -54,14 +54,6 @@ class Text {
            std::uint32_t{p[3]} << 24;
   }
 
-  // Makes the text the two characters a and b, with the length and both in
-  // one store, so that a Head read soon after gets them straight from it.
-  void SetPair(char a, char b) {
-    const std::uint32_t head = 2u | std::uint32_t{static_cast<unsigned char>(a)} << 8 |
-                               std::uint32_t{static_cast<unsigned char>(b)} << 16;
-    std::memcpy(reinterpret_cast<unsigned char*>(this), &head, sizeof head);
-  }
-
   std::string_view view() const { return {buf_, len_}; }
   operator std::string_view() const { return view(); }  // NOLINT
   std::string str() const { return std::string(buf_, len_); }
@@ -100,7 +92,7 @@ class Text {
   // Not cleared as a whole: a text is made on every write to the screen.
   char buf_[kMax];
 };
-// Head and SetPair see the length byte followed by the characters.
+// Head sees the length byte followed by the characters.
 static_assert(std::is_standard_layout_v<Text> && sizeof(Text) == Text::kMax + 1);
 
 inline Text operator+(Text a, std::string_view b) {
