@@ -1,6 +1,5 @@
 #include "toolkit/frame_cap.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -22,13 +21,7 @@ FrameCap g_cap;
 }  // namespace
 
 unsigned FramesPerSecondFromText(const char* text) {
-  if (text == nullptr || *text == '\0') return kDefaultFramesPerSecond;
-  unsigned fps = 0;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return kDefaultFramesPerSecond;
-    fps = std::min(fps * 10 + static_cast<unsigned>(*p - '0'), kMaxFramesPerSecond);
-  }
-  return fps;
+  return SettingFromText(text, kDefaultFramesPerSecond, kMaxFramesPerSecond);
 }
 
 unsigned FramesPerSecond() { return g_cap.fps; }

@@ -1,5 +1,7 @@
 #include "toolkit/toolkit.h"
 
+#include <algorithm>
+
 #include "toolkit/field.h"
 #include "toolkit/frame_cap.h"
 #include "toolkit/keys.h"
@@ -19,6 +21,16 @@ void ResetToolkit() {
   ResetInput();
   ResetFieldState();
   ResetFrameCap();
+}
+
+unsigned SettingFromText(const char* text, unsigned fallback, unsigned most) {
+  if (text == nullptr || *text == '\0') return fallback;
+  unsigned n = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return fallback;
+    n = std::min(n * 10 + static_cast<unsigned>(*p - '0'), most);
+  }
+  return n;
 }
 
 void InitToolkit(const Platform& platform) {

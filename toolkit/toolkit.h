@@ -25,4 +25,8 @@ void InitToolkit(const Platform& platform);
 // key strings when it opens, and UseTerminalKeys(nullptr) takes them out.
 void ResetToolkit();
 
+// A setting from the environment: the variable's text as a decimal number,
+// capped at most; unset, empty or anything but digits gives fallback.
+unsigned SettingFromText(const char* text, unsigned fallback, unsigned most);
+
 }  // namespace kelbo
