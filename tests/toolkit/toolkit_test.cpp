@@ -7,6 +7,7 @@
 
 #include "tests/support/fakes.h"
 #include "toolkit/field.h"
+#include "toolkit/frame_cap.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
 
@@ -48,10 +49,12 @@ void ExpectFresh() {
   EXPECT_EQ(FieldExitKeys.count(), 2u);
   EXPECT_EQ(LastExitKey, 0);
   EXPECT_EQ(EscDelayMs(), kDefaultEscDelayMs);
+  EXPECT_EQ(FramesPerSecond(), kDefaultFramesPerSecond);
 }
 
 TEST(ToolkitResetTest, InitToolkitStartsEveryModuleAfresh) {
   unsetenv("ESCDELAY");
+  unsetenv("KELBO_FPS");
   FakePlatform first;
   first.Start();
   Disturb(first);
@@ -65,6 +68,7 @@ TEST(ToolkitResetTest, InitToolkitStartsEveryModuleAfresh) {
 
 TEST(ToolkitResetTest, ResetToolkitLeavesNoPlatform) {
   unsetenv("ESCDELAY");
+  unsetenv("KELBO_FPS");
   FakePlatform fp;
   fp.Start();
   Disturb(fp);
@@ -102,6 +106,18 @@ TEST(ToolkitResetTest, AFakePlatformThatDiesTakesItselfOutOfUse) {
   kept.Start();
   { FakePlatform other; }
   EXPECT_EQ(CurrentPlatform().terminal, &kept.terminal);
+}
+
+TEST(SettingFromTextTest, DigitsOnlyCappedElseTheFallback) {
+  struct Case {
+    const char* text;
+    unsigned want;
+  } cases[] = {
+      {nullptr, 7}, {"", 7},      {"0", 0},     {"42", 42},   {"0042", 42}, {"500", 500},
+      {"501", 500}, {"4294967296", 500},        {"-1", 7},    {"4 2", 7},   {"42x", 7},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SettingFromText(c.text, 7, 500), c.want) << (c.text ? c.text : "(unset)");
 }
 
 }  // namespace
