@@ -1,3 +1,4 @@
+// The screens layer's reset.
 #include "screens/screens.h"
 
 #include "screens/entry_form.h"

@@ -1,3 +1,4 @@
+// The program's one reset, layer by layer.
 #include "sim/program_state.h"
 
 #include "screens/screens.h"

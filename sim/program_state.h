@@ -1,5 +1,4 @@
-// The one reset of the program's state: every module of every layer, in
-// order from the toolkit up.
+// The one reset of the program's state: every module of every layer, from the toolkit up.
 #pragma once
 
 #include "toolkit/platform.h"

@@ -1,3 +1,4 @@
+// The note table and the tune.
 #include "sim/tune.h"
 
 #include <cmath>

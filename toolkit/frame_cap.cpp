@@ -1,3 +1,4 @@
+// The frame cap's state and its one decision.
 #include "toolkit/frame_cap.h"
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// The frame cap: how often the screen model goes to the terminal when nothing
-// waits for a key, timed on the platform's clock.
+// The frame cap: how often the model goes to the terminal while nothing waits for a key, on the platform's clock.
 #pragma once
 
 namespace kelbo {

@@ -1,5 +1,4 @@
-// The one way to end the program from anywhere inside it: Halt throws a
-// ProgramExit that RunProgram catches.
+// The one way out: Halt throws a ProgramExit, which RunProgram catches.
 #pragma once
 
 #include <string>

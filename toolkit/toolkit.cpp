@@ -1,3 +1,4 @@
+// The toolkit's platform, its start-up and reset, and its settings from the environment.
 #include "toolkit/toolkit.h"
 
 #include <algorithm>

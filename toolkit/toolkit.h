@@ -1,5 +1,4 @@
-// The toolkit's lifetime: the platform it runs on, its start-up, and the one
-// reset of every toolkit module's state.
+// The toolkit's lifetime: the platform it runs on, its start-up and the one reset of its modules.
 #pragma once
 
 #include "toolkit/platform.h"

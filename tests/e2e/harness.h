@@ -1,6 +1,4 @@
-// The end-to-end harness, in one include: the program's process
-// (process.h), the pty session with its emulator (pty_session.h) and the
-// readers of the program's own screens (program_screens.h).
+// The end-to-end harness in one include: the process, the pty session and the program's screens.
 #pragma once
 
 #include "tests/e2e/process.h"

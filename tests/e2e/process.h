@@ -1,6 +1,4 @@
-// The program's process: how it is started (options, environment, job
-// control), how it ended, what the kernel tells of it, and the plain run
-// without a terminal.
+// The program's process: its options, start, end, kernel figures and the plain run without a terminal.
 #pragma once
 
 #include <sys/types.h>

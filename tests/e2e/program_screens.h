@@ -1,5 +1,4 @@
-// The program's own screens as the pty session shows them: where its figures
-// stand, its fixed texts, and the readers and waits built on them.
+// The program's own screens as the pty session shows them: places, fixed texts, readers and waits.
 #pragma once
 
 #include <cstdint>

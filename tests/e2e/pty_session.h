@@ -1,5 +1,4 @@
-// The pty session: the program in a pseudo-terminal, its output read back
-// through a terminal emulator (libvterm), keys sent as a terminal sends them.
+// The pty session: the program in a pseudo-terminal, read back through libvterm, keys sent as a terminal sends them.
 #pragma once
 
 #include <sys/types.h>

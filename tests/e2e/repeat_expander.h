@@ -1,5 +1,4 @@
-// The emulator's workaround: repeats of the last character written out
-// before libvterm sees them.
+// The emulator's workaround: repeats of the last character (CSI n b) written out before libvterm sees them.
 #pragma once
 
 #include <cstdint>

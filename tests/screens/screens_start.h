@@ -1,5 +1,4 @@
-// The start of the screens layer's tests: the toolkit, the game record and the
-// screens reset onto the fakes, in the order of the program's own reset.
+// The start of the screens layer's tests: the toolkit, the game record and the screens reset onto the fakes.
 #pragma once
 
 #include "screens/screens.h"

@@ -1,5 +1,4 @@
-// A random source on the system's generator with a fixed seed, whose
-// generator the weekly drawing may take or may see only through Below.
+// A random source on the system's generator with a fixed seed, its generator exposed or not.
 #pragma once
 
 #include <cstdint>
