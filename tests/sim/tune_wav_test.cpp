@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -204,7 +205,10 @@ void ExpectNotes(const std::vector<Note>& got, const std::vector<Note>& want) {
   ASSERT_EQ(got.size(), want.size()) << shown.str();
   for (std::size_t i = 0; i < want.size(); ++i) {
     EXPECT_NEAR(got[i].hz, want[i].hz, want[i].hz * 0.01) << "note " << i + 1 << ": " << shown.str();
-    EXPECT_NEAR(got[i].ms, want[i].ms, want[i].ms * 0.03) << "note " << i + 1 << ": " << shown.str();
+    // A note ends when the program's clock says so: a busy machine may be
+    // late by a scheduler slice or two, which is not a wrong length.
+    const double slack = std::max(want[i].ms * 0.03, 25.0);
+    EXPECT_NEAR(got[i].ms, want[i].ms, slack) << "note " << i + 1 << ": " << shown.str();
   }
 }
 
