@@ -11,7 +11,7 @@
 #include "sim/command_line.h"
 #include "sim/game_state.h"
 #include "sim/main_loop.h"
-#include "toolkit/backend/clock_us.h"
+#include "sim/program_state.h"
 #include "toolkit/backend/system.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
@@ -23,17 +23,19 @@ namespace {
 // figure least disturbed by neighbours.
 double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-// A terminal that shows nothing and never has input, due a frame 60 times a
-// second as the real one.
+// A terminal that shows nothing and has one key, which ends the banner.
 class NullTerminal : public Terminal {
  public:
-  void Present(const ScreenModel&, bool) override { next_frame_us_ = CoarseMonotonicUs() + kFrameUs; }
-  bool FrameDue() override { return CoarseMonotonicUs() >= next_frame_us_; }
-  ReadResult Read(std::uint8_t*, std::size_t, std::int64_t) override { return {}; }
+  void Present(const ScreenModel&, bool) override {}
+  ReadResult Read(std::uint8_t* buf, std::size_t cap, std::int64_t) override {
+    if (key_sent_ || cap == 0) return {};
+    key_sent_ = true;
+    buf[0] = 'x';
+    return {1, InputEnd::kNone};
+  }
 
  private:
-  static constexpr std::int64_t kFrameUs = 1'000'000 / 60;
-  std::int64_t next_frame_us_ = 0;
+  bool key_sent_ = false;
 };
 
 // Five sets of five numbers: they score every week but can never hit six,
@@ -78,15 +80,10 @@ void BM_MainLoopPassFastest(benchmark::State& state) {
   SystemClock clock;
   SystemRandom random;
   random.SeedFromClock();
-  Platform platform{&terminal, nullptr, &clock, &random};
-  InitToolkit(platform);
-  SetRandomSource(&random);
-  SetStartUpDefaults();
-  Game.RandomMode = true;
-  Game.StatusLine = RandomStatusText;
+  ResetProgramState(Platform{&terminal, nullptr, &clock, &random});
+  SetCommandLine({"r", "n"});
+  StartUpBeforeLoop();
   FivePerSet();
-  ResetTallies();
-  DrawMainScreen();
   ShowPickSets();
   // Running at the fastest speed: no pause, a key test per pass.
   Game.Running = true;

@@ -14,7 +14,6 @@ set(KELBO_LAYER_PATHS
   "sim/=sim"
   "screenlib/=screenlib"
   "screens/=screens"
-  "tests/support/game/=test_game"
   "tests/support/=test_toolkit"
   "tests/toolkit/=test_toolkit"
   "tests/screenlib/=test_screenlib"
@@ -35,14 +34,13 @@ set(KELBO_MAY_screens screens screenlib game_state toolkit)
 set(KELBO_MAY_sim sim screens screenlib game_state toolkit)
 set(KELBO_MAY_program program sim screens screenlib game_state toolkit backend)
 set(KELBO_MAY_test_toolkit test_toolkit toolkit backend)
-set(KELBO_MAY_test_game test_game test_toolkit game_state toolkit)
 set(KELBO_MAY_test_screenlib test_screenlib test_toolkit screenlib toolkit)
-set(KELBO_MAY_test_screens test_screens test_game test_toolkit screens screenlib game_state toolkit)
+set(KELBO_MAY_test_screens test_screens test_toolkit screens screenlib game_state toolkit)
 set(KELBO_MAY_test_sim
-    test_sim test_screens test_game test_toolkit sim screens screenlib game_state toolkit backend)
+    test_sim test_screens test_toolkit sim screens screenlib game_state toolkit backend)
 set(KELBO_MAY_test_tool test_tool test_toolkit toolkit backend)
 set(KELBO_MAY_test_e2e test_e2e test_toolkit toolkit)
-set(KELBO_MAY_fuzz fuzz toolkit)
+set(KELBO_MAY_fuzz fuzz test_toolkit toolkit)
 set(KELBO_MAY_bench bench sim screens screenlib game_state toolkit backend)
 
 # System headers of the machine itself: only these layers may include them.

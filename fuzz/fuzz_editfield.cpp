@@ -9,11 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
 
+#include "tests/support/fakes.h"
 #include "toolkit/field.h"
 #include "toolkit/keys.h"
-#include "toolkit/platform.h"
+#include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
 
 namespace {
@@ -22,67 +23,19 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-class FuzzClock : public kelbo::Clock {
- public:
-  std::int64_t now_us = 1'000'000;
-  std::int64_t NowUs() override { return now_us; }
-  kelbo::TimeOfDay LocalTime() override { return {}; }
-};
-
-class FuzzTerminal : public kelbo::Terminal {
- public:
-  FuzzTerminal(FuzzClock* clock, const std::uint8_t* data, std::size_t size)
-      : clock_(clock), data_(data), size_(size) {
-    NextChunk();
+// The chunks of terminal input, each after its delay, on the tests' own
+// scripted terminal.
+void Script(kelbo::testing::FakeTerminal& terminal, const std::uint8_t* data, std::size_t size) {
+  std::size_t pos = 0;
+  while (pos < size) {
+    const std::uint8_t ctl = data[pos++];
+    const std::size_t n = std::min<std::size_t>((ctl & 15u) + 1u, size - pos);
+    if (n == 0) break;
+    terminal.SendAfter((ctl >> 4) * 10'000,
+                       std::string_view(reinterpret_cast<const char*>(data + pos), n));
+    pos += n;
   }
-
-  void Present(const kelbo::ScreenModel&, bool) override {}
-
-  kelbo::ReadResult Read(std::uint8_t* buf, std::size_t cap, std::int64_t timeout_us) override {
-    kelbo::ReadResult r;
-    if (left_ == 0) {
-      if (timeout_us < 0) {
-        r.end = kelbo::InputEnd::kHangup;
-      } else {
-        clock_->now_us += timeout_us;
-      }
-      return r;
-    }
-    if (arrives_us_ > clock_->now_us) {
-      if (timeout_us >= 0 && arrives_us_ - clock_->now_us > timeout_us) {
-        clock_->now_us += timeout_us;
-        return r;
-      }
-      clock_->now_us = arrives_us_;
-    }
-    const std::size_t n = std::min(cap, left_);
-    std::memcpy(buf, data_ + pos_, n);
-    pos_ += n;
-    left_ -= n;
-    r.count = n;
-    if (left_ == 0) NextChunk();
-    return r;
-  }
-
- private:
-  void NextChunk() {
-    if (pos_ >= size_) return;
-    const std::uint8_t ctl = data_[pos_++];
-    left_ = std::min<std::size_t>((ctl & 15u) + 1u, size_ - pos_);
-    arrives_us_ = clock_->now_us + (ctl >> 4) * 10'000;
-  }
-
-  FuzzClock* clock_;
-  const std::uint8_t* data_;
-  std::size_t size_, pos_ = 0, left_ = 0;
-  std::int64_t arrives_us_ = 0;
-};
-
-class FuzzSpeaker : public kelbo::Speaker {
- public:
-  void ToneOn(unsigned) override {}
-  void ToneOff() override {}
-};
+}
 
 }  // namespace
 
@@ -93,10 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kelbo::Text text(std::string_view(reinterpret_cast<const char*>(data + 5), text_len));
   const std::size_t head = 5 + text_len;
 
-  FuzzClock clock;
-  FuzzTerminal terminal(&clock, data + head, size - head);
-  FuzzSpeaker speaker;
-  kelbo::InitToolkit(kelbo::Platform{&terminal, &speaker, &clock, nullptr});
+  kelbo::testing::FakePlatform fp;
+  Script(fp.terminal, data + head, size - head);
+  fp.Start();
   if (exits & 1) {
     kelbo::FieldExitKeys.reset();
     for (int k : {9, 196, 200, 208}) kelbo::FieldExitKeys.set(static_cast<std::size_t>(k));

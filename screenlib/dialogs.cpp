@@ -10,6 +10,7 @@
 #include "screenlib/format.h"
 #include "screenlib/writers.h"
 #include "toolkit/keys.h"
+#include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"
 

@@ -1,6 +1,8 @@
 #include "screenlib/format.h"
 
+#include "toolkit/field.h"
 #include "toolkit/screen.h"
+#include "toolkit/toolkit.h"
 
 namespace kelbo {
 
@@ -29,20 +31,15 @@ Text TimeOfDayText() {
 }
 
 Text GroupThousands(std::int64_t n) {
-  // The magnitude in unsigned arithmetic, so the most negative value has one too.
-  std::uint64_t magnitude =
-      n < 0 ? 0u - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-  char digits[20];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  Text t;
-  if (n < 0) t += '-';
-  for (int i = count - 1; i >= 0; --i) {
-    t += digits[i];
-    if (i > 0 && i % 3 == 0) t += ',';
+  // The digits of IntToText, a comma before every group of three from the right.
+  const Text plain = IntToText(n);
+  const std::size_t sign = n < 0 ? 1 : 0;
+  const std::size_t count = plain.size() - sign;
+  Text t = plain.view().substr(0, sign);
+  for (std::size_t i = 0; i < count; ++i) {
+    t += plain[sign + i];
+    const std::size_t left = count - 1 - i;
+    if (left > 0 && left % 3 == 0) t += ',';
   }
   return t;
 }

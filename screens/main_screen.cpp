@@ -30,9 +30,8 @@ const std::array<ScreenAnchor, 6> SetBoxPositions = {{
     {49, 14},
 }};
 
-// StartUp sets these again; the start-up values here let a screen be drawn
-// before it runs.
-std::int16_t PanelLabelFg = 9, PanelLabelBg = 0, PanelValueFg = 15, PanelValueBg = 0;
+std::int16_t PanelLabelFg = kPanelLabelFg, PanelLabelBg = kPanelLabelBg,
+             PanelValueFg = kPanelValueFg, PanelValueBg = kPanelValueBg;
 
 std::uint32_t MainScreenDrawings = 0, PanelClearings = 0;
 

@@ -20,8 +20,10 @@ extern ScreenAnchor WeeksPanelAnchor, MatchesPanelAnchor, WonPanelAnchor, SpentP
 extern ScreenAnchor SetBoxAnchor;
 extern const std::array<ScreenAnchor, 6> SetBoxPositions;  // 1..5
 
-// Set once by StartUp.
+// Set once by StartUp, to these values; a screen drawn before it uses them too.
 extern std::int16_t PanelLabelFg, PanelLabelBg, PanelValueFg, PanelValueBg;
+inline constexpr std::int16_t kPanelLabelFg = 9, kPanelLabelBg = 0, kPanelValueFg = 15,
+                              kPanelValueBg = 0;
 
 // Counted up (wrapping) by DrawMainScreen and by ClearPanels: the panel
 // figures blank what a wider figure left only since the last of these.

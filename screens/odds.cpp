@@ -108,6 +108,8 @@ void ResetExpectations() {
   g_ledger.since = Game.GamesPlayed;
 }
 
+void ResetOddsLedger() { g_ledger = Ledger{}; }
+
 void NoteSetsChanged() {
   g_ledger.closed = ExpectedSince();
   g_ledger.weekly = SumOfSets();

@@ -33,6 +33,9 @@ using ExpectedWays = std::array<WaysSum, 7>;
 // weeks with the same sets (exact, and nothing to do per week).
 // After ResetTallies, with the sets the next weeks are played with:
 void ResetExpectations();
+// An empty ledger, as before the first ResetExpectations: the odds module's
+// part of ResetScreens.
+void ResetOddsLedger();
 // After the sets change: the weeks so far are counted with the old sets.
 void NoteSetsChanged();
 // For the Game.GamesPlayed weeks played since the reset.

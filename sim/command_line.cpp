@@ -1,12 +1,12 @@
 #include "sim/command_line.h"
 
-#include <cmath>
+#include <cstdint>
 
 #include "screenlib/format.h"
 #include "screenlib/writers.h"
 #include "screens/main_screen.h"
 #include "sim/game_state.h"
-#include "toolkit/keys.h"
+#include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
 
 namespace kelbo {
@@ -27,26 +27,7 @@ constexpr UsageLine kUsage[] = {
     {20, "KELBO r n (turns off music)"},
 };
 
-std::array<std::uint16_t, 85> MakeNoteTable() {
-  std::array<std::uint16_t, 85> t{};
-  for (int k = 1; k <= 84; ++k)
-    t[k] = static_cast<std::uint16_t>(std::lround(440.0 * std::pow(2.0, (k - 34) / 12.0)));
-  t[2] = 70;
-  t[7] = 93;
-  t[48] = 987;
-  t[53] = 1329;
-  return t;
-}
-
-struct TuneNote {
-  std::uint16_t note;
-  unsigned ms;
-};
-constexpr TuneNote kTuneNotes[] = {{66, 500}, {69, 800}, {66, 300}, {67, 500}, {69, 1200}};
-
 }  // namespace
-
-const std::array<std::uint16_t, 85> NoteTable = MakeNoteTable();
 
 void SetCommandLine(std::vector<std::string> args) { g_args = std::move(args); }
 
@@ -89,19 +70,6 @@ void ShowUsage() {
   // The full-screen view goes when the terminal is restored; the same lines
   // then go to standard output so they stay readable.
   Halt(0, UsageText());
-}
-
-void PlayTune() {
-  for (const TuneNote& n : kTuneNotes) {
-    Sound(NoteTable[n.note - 36]);
-    if (n.ms == 1200) {
-      Delay(700);
-      Delay(500);
-    } else {
-      Delay(n.ms);
-    }
-    NoSound();
-  }
 }
 
 }  // namespace kelbo

@@ -1,8 +1,6 @@
-// Command line, usage screen and tune.
+// Command line and usage screen.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,9 +13,5 @@ void ParseCommandLine();
 // The usage lines as plain text, printed once the terminal is back to normal
 // so that they stay readable after the program has ended.
 std::string UsageText();
-
-// NoteTable[k], k = 0..84, in hertz.
-extern const std::array<std::uint16_t, 85> NoteTable;
-void PlayTune();
 
 }  // namespace kelbo

@@ -65,6 +65,12 @@ void SetRandomSource(RandomSource* source) {
 }
 RandomSource* GetRandomSource() { return g_random; }
 
+void ResetGameState() {
+  Game = GameState{};
+  g_random = nullptr;
+  g_drawn = {};
+}
+
 Text NumberText(int n) {
   char buf[2];
   buf[0] = n < 10 ? ' ' : static_cast<char>('0' + n / 10);

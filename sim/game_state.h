@@ -68,6 +68,10 @@ extern GameState Game;
 void SetRandomSource(RandomSource* source);
 RandomSource* GetRandomSource();
 
+// The game layer's one reset: a fresh Game, no random source, and scoring's
+// view of the drawing forgotten.
+void ResetGameState();
+
 void ClearDrawFlags();
 void ClearPickSets();
 void ClearDrawCounts();

@@ -12,9 +12,13 @@
 #include "sim/command_line.h"
 #include "sim/game_state.h"
 #include "sim/panels.h"
+#include "sim/program_state.h"
 #include "sim/run_summary.h"
+#include "sim/tune.h"
 #include "toolkit/keys.h"
+#include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
+#include "toolkit/toolkit.h"
 
 namespace kelbo {
 
@@ -62,13 +66,13 @@ void SetStartUpDefaults() {
   Game.DelayBreakKeys.set(key::kEsc);
   Game.DelayBreakKeys.set(key::kF1);
   Game.SpeedDelay = 0;
-  PanelValueFg = 15;
-  PanelValueBg = 0;
-  PanelLabelFg = 9;
-  PanelLabelBg = 0;
+  PanelValueFg = kPanelValueFg;
+  PanelValueBg = kPanelValueBg;
+  PanelLabelFg = kPanelLabelFg;
+  PanelLabelBg = kPanelLabelBg;
 }
 
-void StartUp() {
+void StartUpBeforeLoop() {
   ClearScreen();
   SetStartUpDefaults();
   SetCursorVisible(false);
@@ -90,6 +94,10 @@ void StartUp() {
   NoteRunStart();
   SetCursorVisible(false);
   ShowTimeLine("Start Time ", 5);
+}
+
+void StartUp() {
+  StartUpBeforeLoop();
   MainLoop();
 }
 
@@ -227,12 +235,12 @@ void PollKeysDelay(std::int16_t count) {
   }
 }
 
+void ResetMainLoop() { g_summary_due = false; }
+
 int RunProgram(const Platform& platform, std::vector<std::string> args) {
   ProgramExit result;
-  g_summary_due = false;
+  ResetProgramState(platform);
   try {
-    InitToolkit(platform);
-    SetRandomSource(platform.random);
     SetCommandLine(std::move(args));
     StartUp();
     // Esc in the main loop: a cleared screen and the cursor shown.

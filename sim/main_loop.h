@@ -12,14 +12,21 @@ namespace kelbo {
 // The settings StartUp begins with: Esc and F1 break the pause between
 // weeks, the fastest speed, the panels' colours.
 void SetStartUpDefaults();
+// StartUp's steps before it enters MainLoop: the run prepared, the banner,
+// the tune, the main screen and the picks, and the start time shown.
+void StartUpBeforeLoop();
+// StartUpBeforeLoop, then MainLoop.
 void StartUp();
 void MainLoop();
 // One pass of the main loop: one week drawn, shown and answered.
 void MainLoopPass();
 void PollKeysDelay(std::int16_t count);
 
-// The whole program on a platform: toolkit start-up, StartUp, MainLoop and the
-// one way out, which restores the terminal. Returns the exit code.
+// The loop's own record (whether the way out owes a summary) back to none.
+void ResetMainLoop();
+
+// The whole program on a platform: the state reset onto it, StartUp, MainLoop
+// and the one way out, which restores the terminal. Returns the exit code.
 int RunProgram(const Platform& platform, std::vector<std::string> args);
 
 }  // namespace kelbo

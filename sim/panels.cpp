@@ -12,6 +12,7 @@
 #include "toolkit/field.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
+#include "toolkit/toolkit.h"
 
 namespace kelbo {
 
@@ -338,7 +339,7 @@ void SetPanelsDeferred(bool deferred) {
   g_panels.deferred = deferred;
 }
 
-void ResetPanelDisplays() {
+void ResetPanels() {
   if (screen_detail::g_held == &CatchUpPanels) HoldScreenWrites(nullptr);
   g_panels = PanelDisplays{};
 }
@@ -447,5 +448,6 @@ void ShowTimeLine(std::string_view label, std::uint8_t col) {
   t.col = col;
   Hold(kTime);
 }
+
 
 }  // namespace kelbo

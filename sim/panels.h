@@ -29,7 +29,8 @@ void ShowTimeLine(std::string_view label, std::uint8_t col);
 // screen is read or written over (see HoldScreenWrites). Not deferred, each
 // writes at once: the same cells at every read, for comparing the two.
 void SetPanelsDeferred(bool deferred);
-// Forgets every held value and what the displays remember between writes.
-void ResetPanelDisplays();
+// Forgets every held value, what the displays remember between writes and
+// the time line's reading; the displays are deferred again.
+void ResetPanels();
 
 }  // namespace kelbo

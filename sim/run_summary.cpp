@@ -44,6 +44,8 @@ int WinningSet() {
 
 }  // namespace
 
+void ResetRunSummary() { g_run = RunRecord{}; }
+
 void NoteRunStart() { g_run = RunRecord{Game.RandomMode, 0, {}, 0}; }
 
 void NoteTalliesReset() {
@@ -64,12 +66,13 @@ std::string RunSummary(bool jackpot, std::optional<std::uint64_t> seed) {
   out += "Spent " + Dollars(Game.BucksSpent) + ", won " + Dollars(Game.BucksWon) + ", net " +
          Dollars(static_cast<std::int64_t>(static_cast<std::uint64_t>(Game.BucksWon) -
                                            static_cast<std::uint64_t>(Game.BucksSpent)));
+  // The return on a line of its own: with large runs the money line alone
+  // comes near the width of a terminal.
   if (Game.BucksSpent > 0)
-    out += ": $" +
+    out += ".\nEach dollar brought back $" +
            RatioText(static_cast<std::uint64_t>(Game.BucksWon),
                      static_cast<std::uint64_t>(Game.BucksSpent))
-               .str() +
-           " back for every dollar";
+               .str();
   out += ".\n";
   out += "Matches: three " + Grouped(Game.ThreeMatches) + ", four " + Grouped(Game.FourMatches) +
          ", five " + Grouped(Game.FiveMatches) + ", six " + Grouped(Game.SixMatches) + ".\n";

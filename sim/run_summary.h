@@ -9,6 +9,8 @@
 
 namespace kelbo {
 
+// No run noted yet.
+void ResetRunSummary();
 // Once the sets of the first week are held: the mode the run started in.
 void NoteRunStart();
 // Before the main loop resets the tallies: the weeks so far still count for

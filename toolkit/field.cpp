@@ -23,6 +23,11 @@ void SetFieldDefaults() {
   FieldExitKeys.set(key::kMouseLeftButton);
 }
 
+void ResetFieldState() {
+  SetFieldDefaults();
+  LastExitKey = 0;
+}
+
 namespace {
 
 constexpr unsigned kBeepHz = 500;

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "toolkit/platform.h"
+#include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
+#include "toolkit/toolkit.h"
 
 namespace kelbo {
 
@@ -340,13 +342,7 @@ void ResetInput() {
 }
 
 unsigned EscDelayFromText(const char* text) {
-  if (text == nullptr || *text == '\0') return kDefaultEscDelayMs;
-  unsigned ms = 0;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return kDefaultEscDelayMs;
-    ms = std::min(ms * 10 + static_cast<unsigned>(*p - '0'), kMaxEscDelayMs);
-  }
-  return ms;
+  return SettingFromText(text, kDefaultEscDelayMs, kMaxEscDelayMs);
 }
 
 unsigned EscDelayMs() { return static_cast<unsigned>(In.esc_window_us / 1000); }

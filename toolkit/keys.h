@@ -47,6 +47,9 @@ struct CoarseLooks {
 inline CoarseLooks g_coarse;
 std::int64_t ReadCoarseClock();
 }  // namespace keys_detail
+// Time moved without the toolkit reading the clock (a test's clock jumped):
+// the next coarse look reads it again.
+inline void ForgetCoarseLooks() { keys_detail::g_coarse.left = 0; }
 inline std::int64_t CoarseClockUs() {
   keys_detail::CoarseLooks& c = keys_detail::g_coarse;
   if (c.left == 0) return keys_detail::ReadCoarseClock();
@@ -67,7 +70,7 @@ bool WaitForKeyUntil(std::int64_t deadline_us);
 // Drops every queued key and mouse action (type-ahead).
 void FlushKeys();
 // Empties the queue and mouse state and takes the Esc window from the
-// ESCDELAY environment variable; called by InitToolkit.
+// ESCDELAY environment variable: the keys module's part of ResetToolkit.
 void ResetInput();
 
 // The quiet after an Esc that makes it the Esc key rather than the start of

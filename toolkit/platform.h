@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <utility>
 
 namespace kelbo {
 
@@ -29,12 +27,10 @@ struct ReadResult {
 class Terminal {
  public:
   virtual ~Terminal() = default;
-  // Shows the model. Without force the backend may skip the output to keep its
-  // frame rate (about 60 a second); with force everything pending goes out now.
+  // Shows the model: everything that differs from what the terminal shows
+  // goes out. The toolkit keeps to its frame cap before it calls; force says
+  // that a wait for a key follows.
   virtual void Present(const ScreenModel& model, bool force) = 0;
-  // Whether Present without force would show a frame now: a caller with
-  // writes held back brings the model up to date only then.
-  virtual bool FrameDue() { return true; }
   // Waits up to timeout_us (negative: no limit) for input and reads what is
   // there. Returns at once when bytes are already waiting.
   virtual ReadResult Read(std::uint8_t* buf, std::size_t cap, std::int64_t timeout_us) = 0;
@@ -90,18 +86,5 @@ struct Platform {
   Clock* clock = nullptr;
   RandomSource* random = nullptr;
 };
-
-// Thrown to end the program; caught at the one way out (RunProgram), which
-// restores the terminal, prints `message` (to stdout, or stderr when
-// to_stderr) and returns `code`.
-struct ProgramExit {
-  int code = 0;
-  std::string message;
-  bool to_stderr = false;
-};
-
-[[noreturn]] inline void Halt(int code, std::string message = {}, bool to_stderr = false) {
-  throw ProgramExit{code, std::move(message), to_stderr};
-}
 
 }  // namespace kelbo

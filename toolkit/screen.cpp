@@ -5,9 +5,9 @@
 #include <optional>
 #include <type_traits>
 
-
-#include "toolkit/field.h"
+#include "toolkit/frame_cap.h"
 #include "toolkit/keys.h"
+#include "toolkit/toolkit.h"
 
 namespace kelbo {
 
@@ -17,7 +17,6 @@ constexpr std::uint8_t kBlankAttr = 0x07;  // light grey on black
 constexpr int kSlots = 10;
 constexpr int kLastCell = kScreenCols * kScreenRows;
 
-Platform g_platform;
 ScreenModel g_screen;
 // Fixed storage: saving a screen never allocates.
 std::optional<ScreenModel> g_slots[kSlots];
@@ -82,8 +81,6 @@ ScreenModel& Screen() {
   CatchUpScreen();
   return g_screen;
 }
-
-Platform& CurrentPlatform() { return g_platform; }
 
 std::uint8_t ColorAttr(std::uint8_t f, std::uint8_t b) {
   return static_cast<std::uint8_t>(static_cast<unsigned>(f) + 16u * b);
@@ -181,21 +178,19 @@ void SetSpareRow(std::uint8_t row) {
   if (row >= 1 && row <= kScreenRows) g_screen.spare_row = row;
 }
 
-void InitToolkit(const Platform& platform) {
+void ResetScreen() {
   // What an earlier run held back belongs to no screen now.
   if (ScreenCatchUp hook = screen_detail::g_held) {
     screen_detail::g_held = nullptr;
     hook(false);
   }
-  g_platform = platform;
   g_frame_asked = false;
+  g_frame_asked_us = 0;
   // A terminal shows its normal cursor at start-up; that is the shape to hand back.
   g_startup_shape = kCursorUnderline;
   for (auto& slot : g_slots) slot.reset();
   ClearScreen();
   g_screen.shape = g_startup_shape;
-  ResetInput();
-  SetFieldDefaults();
 }
 
 void RestoreStartupMode() {
@@ -218,16 +213,16 @@ void SetCursorShape(CursorShape shape) { g_screen.shape = shape; }
 namespace {
 // Out of the way of the weekly road, which mostly returns before it.
 [[gnu::noinline]] void PresentNow(Terminal* t, bool force) {
-  if (!force && !t->FrameDue()) return;
+  if (!FrameDue(force)) return;
   CatchUpScreen();
   t->Present(g_screen, force);
 }
 }  // namespace
 
 void PresentScreen(bool force) {
-  Terminal* t = g_platform.terminal;
+  Terminal* t = CurrentPlatform().terminal;
   if (t == nullptr) return;
-  if (!force) {
+  if (!force && FramesPerSecond() != 0) {
     // Called every simulated week: the terminal is asked only once the
     // clock has moved since it was last asked.
     const std::int64_t now = CoarseClockUs();

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "toolkit/platform.h"
 #include "toolkit/text.h"
 
 namespace kelbo {
@@ -52,9 +51,6 @@ struct ScreenModel {
 // The toolkit's one screen.
 ScreenModel& Screen();
 
-// The platform the toolkit was started with.
-Platform& CurrentPlatform();
-
 // ---- Operations on the model ----
 // Nothing is ever written outside the grid. A text that starts outside it
 // (column or row 0, or beyond 80 x 25) writes nothing; one that runs past the
@@ -88,9 +84,10 @@ void ClearScreen();
 // (ClearScreen sets row 25).
 void SetSpareRow(std::uint8_t row);
 
-// Start-up of the toolkit: stores the platform, records the start-up cursor
-// shape, empties the slots, clears the model and sets the field-input defaults.
-void InitToolkit(const Platform& platform);
+// The screen module's part of the toolkit's start-up (InitToolkit): records
+// the start-up cursor shape, empties the slots, clears the model and its
+// write count.
+void ResetScreen();
 // The start-up mode again: a blank screen and the start-up cursor shape.
 void RestoreStartupMode();
 
@@ -101,9 +98,8 @@ CursorShape GetCursorShape();
 void GotoXY(std::uint8_t col, std::uint8_t row);
 void SetCursorShape(CursorShape shape);
 
-// Hands the model to the terminal. Without force nothing happens unless the
-// terminal is due a frame (it keeps to its frame rate); waits for keys call it
-// with force first.
+// Hands the model to the terminal. Without force it keeps to the frame cap
+// (toolkit/frame_cap.h); waits for keys call it with force first.
 void PresentScreen(bool force);
 
 // Writes held back. A program that writes the same cells over and over (the

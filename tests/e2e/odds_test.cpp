@@ -160,6 +160,8 @@ TEST(RunSummary, JackpotRunAgreesWithItsScreenAndReplays) {
   EXPECT_EQ(money[0], played[2] * 5);
   EXPECT_EQ(Figures(LineStarting(run.summary, "Matches: ")), run.matches);
   EXPECT_NE(LineStarting(run.summary, "Jackpot: set "), "") << run.summary[3];
+  // Every line fits an 80-column terminal without wrapping.
+  for (const std::string& line : run.summary) EXPECT_LT(line.size(), 80u) << line;
   const std::string replay = LineStarting(run.summary, "Replay: ");
   ASSERT_EQ(replay, "Replay: KELBO_SEED=1 kelbo r");
 
@@ -181,7 +183,8 @@ TEST(RunSummary, EscAfterOneWeekLeavesTheSummary) {
   const std::vector<std::string> lines = SummaryLines(s.Output());
   ASSERT_FALSE(lines.empty()) << s.Output();
   EXPECT_EQ(lines[0], "KELBO played 0 years and 1 week: 1 game.");
-  EXPECT_EQ(LineStarting(lines, "Spent "), "Spent $5, won $0, net -$5: $0.0000 back for every dollar.");
+  EXPECT_EQ(LineStarting(lines, "Spent "), "Spent $5, won $0, net -$5.");
+  EXPECT_EQ(LineStarting(lines, "Each dollar "), "Each dollar brought back $0.0000.");
   EXPECT_EQ(LineStarting(lines, "Replay: "), "Replay: KELBO_SEED=77 kelbo r");
   EXPECT_EQ(LineStarting(lines, "Jackpot"), "");
   // After the terminal is restored: on the normal screen.

@@ -13,6 +13,7 @@
 #include "screenlib/writers.h"
 #include "tests/support/fakes.h"
 #include "toolkit/keys.h"
+#include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
 
 namespace kelbo {

@@ -11,8 +11,10 @@
 
 #include "screens/main_screen.h"
 #include "sim/game_state.h"
+#include "tests/screens/screens_start.h"
 #include "tests/support/fakes.h"
 #include "toolkit/field.h"
+#include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
 
 namespace kelbo {
@@ -41,7 +43,7 @@ class EntryFormTest : public ::testing::Test {
   // A new platform, and the main screen in entered mode as StartUp leaves it.
   void Fresh() {
     owned = std::make_unique<FakePlatform>();
-    owned->Start();
+    testing::StartScreensLayer(*owned);
     Game.StatusLine = EntryStatusText;
     DrawMainScreen();
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sim/game_state.h"
+#include "tests/screens/screens_start.h"
 #include "tests/support/fakes.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
@@ -62,7 +63,7 @@ TEST(GraphScaleTest, BarHeightsUnderAScale) {
 
 class GraphTest : public ::testing::Test {
  protected:
-  void SetUp() override { fp.Start(); }
+  void SetUp() override { testing::StartScreensLayer(fp); }
   void Show() {
     fp.terminal.Send("x");
     ShowFrequencyGraph();

@@ -4,22 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-
 #include "screens/main_screen.h"
 #include "sim/game_state.h"
+#include "tests/screens/screens_start.h"
 #include "tests/support/fakes.h"
 
 namespace kelbo::testing {
 
 class MainScreenTest : public ::testing::Test {
  protected:
+  // The resets of the layers a test binary holds: a higher layer's tests
+  // reset theirs too.
+  virtual void StartLayers() { StartScreensLayer(fp); }
   void SetUp() override {
-    fp.Start();
-    // The time line reads the time of day again when the clock goes back or
-    // passes the second it read: a clock time of its own for every test.
-    static std::int64_t next_us = 300'000'000;
-    fp.clock.now_us = next_us += 10'000'000;
+    StartLayers();
     fp.clock.local = {9, 5, 7, 3};
     Game.StatusLine = RandomStatusText;
     fp.random.QueueNumbers({40, 3, 49, 12, 7, 25,  //

@@ -8,6 +8,7 @@
 
 #include "screens/odds_page.h"
 #include "sim/game_state.h"
+#include "tests/screens/screens_start.h"
 #include "tests/support/fakes.h"
 #include "toolkit/screen.h"
 
@@ -34,7 +35,7 @@ std::uint64_t Hypergeometric(unsigned k, unsigned m) {
 
 class OddsTest : public ::testing::Test {
  protected:
-  void SetUp() override { fp.Start(); }
+  void SetUp() override { testing::StartScreensLayer(fp); }
   // Sets 1..5 as typed, each entry a NumberText (0 leaves the entry empty).
   static void Hold(const std::vector<std::vector<int>>& sets) {
     for (std::size_t s = 1; s <= 5; ++s)

@@ -4,7 +4,9 @@
 
 #include "screens/main_screen.h"
 #include "sim/game_state.h"
+#include "sim/program_state.h"
 #include "tests/support/fakes.h"
+#include "toolkit/program_exit.h"
 
 namespace kelbo {
 namespace {
@@ -24,7 +26,7 @@ class ParseCommandLineTest : public ::testing::TestWithParam<ParseCase> {};
 TEST_P(ParseCommandLineTest, ModesMusicAndUsage) {
   const ParseCase& c = GetParam();
   testing::FakePlatform fp;
-  fp.Start();
+  ResetProgramState(fp.platform());
   Game.MusicOn = true;
   SetCommandLine(c.args);
   bool usage = false;
@@ -55,16 +57,6 @@ TEST(StatusTextTest, EnterSignIsCodePage437) {
   EXPECT_EQ(std::string_view(RandomStatusText).size(), 74u);
   EXPECT_EQ(std::string_view(EntryStatusText).size(), 72u);
   EXPECT_EQ(std::string_view(RandomStatusText).substr(18, 2), "\x11\xD9");
-}
-
-TEST(NoteTableTest, RuleAndItsFourExceptions) {
-  struct Entry {
-    int k;
-    std::uint16_t hz;
-  };
-  for (Entry e : {Entry{0, 0}, {1, 65}, {2, 70}, {7, 93}, {25, 262}, {30, 349}, {31, 370},
-                  {33, 415}, {34, 440}, {48, 987}, {53, 1329}, {84, 7902}})
-    EXPECT_EQ(NoteTable[e.k], e.hz) << "entry " << e.k;
 }
 
 TEST(UsageTextTest, LinesInOrderWithTheirGaps) {

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/random_generator.h"
+#include "sim/program_state.h"
+#include "tests/sim/seeded_source.h"
 
 #include "tests/support/fakes.h"
 
@@ -17,7 +18,7 @@ using testing::FakePlatform;
 
 class GameStateTest : public ::testing::Test {
  protected:
-  void SetUp() override { fp.Start(); }
+  void SetUp() override { ResetProgramState(fp.platform()); }
   // Gives set s exactly these numbers.
   void SetPicks(int s, std::initializer_list<int> numbers) {
     Game.PickFlags.fill(0);
@@ -161,22 +162,12 @@ TEST_F(GameStateTest, ScoringSeesDrawnTextsWrittenByHand) {
 // A source with a generator of its own, and the same generator seen only
 // through Below: the weekly drawing takes the generator's fast road with the
 // first, and must draw the very same weeks.
-class GeneratorSource : public RandomSource {
- public:
-  explicit GeneratorSource(bool expose) : expose_(expose) { gen_.Seed(99); }
-  std::uint32_t Below(std::uint32_t n) override { return gen_.Below(n); }
-  void SeedFromClock() override {}
-  Xoshiro256* Generator() override { return expose_ ? &gen_ : nullptr; }
-
- private:
-  bool expose_;
-  Xoshiro256 gen_;
-};
+using testing::SeededSource;
 
 TEST_F(GameStateTest, GeneratorRoadDrawsTheSameWeeks) {
-  GeneratorSource fast(true), slow(false);
+  SeededSource fast(99, true), slow(99, false);
   std::vector<std::string> drawn[2];
-  GeneratorSource* sources[2] = {&fast, &slow};
+  SeededSource* sources[2] = {&fast, &slow};
   for (int i = 0; i < 2; ++i) {
     SetRandomSource(sources[i]);
     for (int week = 0; week < 1000; ++week) {
@@ -207,9 +198,8 @@ TEST_F(GameStateTest, DrawWeekIsDrawSixNumbersThenBuildDrawnText) {
   for (const bool expose : {true, false}) {
     std::vector<Week> by_parts, whole;
     for (std::vector<Week>* out : {&by_parts, &whole}) {
-      GeneratorSource source(expose);
-      SetRandomSource(&source);
-      fp.Start();
+      SeededSource source(99, expose);
+      ResetProgramState(fp.platform());
       SetRandomSource(&source);
       Game.PickFlags[9] = 9;  // a pick mark left over: the drawing clears it
       for (int i = 0; i < 2000; ++i) {
@@ -269,7 +259,7 @@ TEST_F(GameStateTest, ScoringFollowsEveryChangeOfTheSets) {
   ClearPickSets();
   EXPECT_EQ(score({1, 2, 3, 4, 5, 6}), (std::vector<std::int64_t>{0, 0, 0, 0}));
   for (int s = 1; s <= 5; ++s) SetPicks(s, {1, 2, 3, 4, 5, 6});
-  fp.Start();  // a fresh record holds empty sets
+  ResetProgramState(fp.platform());  // a fresh record holds empty sets
   EXPECT_EQ(score({1, 2, 3, 4, 5, 6}), (std::vector<std::int64_t>{0, 0, 0, 0}));
 }
 

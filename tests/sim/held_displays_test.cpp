@@ -13,7 +13,9 @@
 #include "sim/game_state.h"
 #include "sim/main_loop.h"
 #include "sim/panels.h"
+#include "sim/program_state.h"
 #include "tests/support/fakes.h"
+#include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
 
 namespace kelbo {
@@ -42,12 +44,10 @@ struct ScriptedRun {
 
 ScriptedRun RunScripted(bool deferred) {
   testing::FakePlatform fp;
-  fp.Start();
-  ResetPanelDisplays();
+  ResetProgramState(fp.platform());
   SetPanelsDeferred(deferred);
-  // A clock that moves as the loop looks at it, and 60 frames a second.
+  // A clock that moves as the loop looks at it; the toolkit's frame cap keeps 60 frames a second.
   fp.clock.tick_us = 10;
-  fp.terminal.frame_us = 16'667;
 
   auto& t = fp.terminal;
   std::int64_t script_us = fp.clock.now_us;  // when the last key was sent

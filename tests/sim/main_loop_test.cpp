@@ -7,8 +7,10 @@
 #include "screens/main_screen.h"
 #include "sim/command_line.h"
 #include "sim/game_state.h"
+#include "sim/program_state.h"
 #include "tests/support/fakes.h"
 #include "toolkit/keys.h"
+#include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
 
 namespace kelbo {
@@ -21,15 +23,11 @@ using testing::FakePlatform;
 class MainLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fp.Start();
+    ResetProgramState(fp.platform());
     fp.clock.tick_us = 20;
-    SetStartUpDefaults();
-    Game.RandomMode = true;
-    Game.StatusLine = RandomStatusText;
-    RandomPickSets();
-    ResetTallies();
-    DrawMainScreen();
-    ShowPickSets();
+    // Random picks, no tune: the banner times out on the fake clock.
+    SetCommandLine({"r", "n"});
+    StartUpBeforeLoop();
   }
   // Every set holds numbers 1..3 and the next drawing 1..6: 5 three-matches, $25.
   void ThreeMatchesInEverySet() {

@@ -6,7 +6,9 @@
 
 #include "screens/main_screen.h"
 #include "sim/game_state.h"
+#include "sim/main_loop.h"
 #include "sim/panels.h"
+#include "sim/program_state.h"
 #include "tests/screens/main_screen_fixture.h"
 #include "tests/support/fakes.h"
 #include "toolkit/screen.h"
@@ -15,28 +17,21 @@ namespace kelbo {
 namespace {
 
 using testing::CompareWithGolden;
-using testing::MainScreenTest;
 using testing::RowText;
 
+// The main screen's fixture on the whole program's reset.
+class MainScreenPanelsTest : public testing::MainScreenTest {
+ protected:
+  void StartLayers() override { ResetProgramState(fp.platform()); }
+};
+
 // The first pass of the main loop, paused, and the start time before it.
-TEST_F(MainScreenTest, AfterTheFirstWeek) {
+TEST_F(MainScreenPanelsTest, AfterTheFirstWeek) {
   ShowTimeLine("Start Time ", 5);
   fp.random.QueueNumbers({3, 7, 12, 25, 40, 45});
-  DrawWeek();
-  ShowDrawing();
-  ScoreWeek();
-  ShowMatchCounts();
-  CountWeek();
-  ShowWeeksYears();
-  ComputeBucksWon();
-  ShowBucksWon();
-  ChargeWeek();
-  ShowBucksSpent();
-  ShowGamesPlayed();
-  ShowPausedLabel();
-  ShowSpeedLabel();
-  ShowPausedLabel();
-  ShowTimeLine("Time Now ", 63);
+  fp.terminal.Send("x");  // the key the paused pass waits for
+  MainLoopPass();
+  EXPECT_EQ(Game.GamesPlayed, 1);
   // Set 1 matched five numbers.
   EXPECT_EQ(Game.FiveMatches, 1);
   EXPECT_EQ(CompareWithGolden(Screen(), "screens/golden/main_screen_first_week.txt"), "");
@@ -44,7 +39,7 @@ TEST_F(MainScreenTest, AfterTheFirstWeek) {
 
 // Reselection blanks six value lines; the games line and the first two
 // columns of the drawing line stay.
-TEST_F(MainScreenTest, ClearPanelsBlanksTheValueLines) {
+TEST_F(MainScreenPanelsTest, ClearPanelsBlanksTheValueLines) {
   fp.random.QueueNumbers({3, 7, 12, 25, 40, 45});
   DrawWeek();
   ShowDrawing();

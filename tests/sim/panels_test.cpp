@@ -11,6 +11,7 @@
 #include "screenlib/writers.h"
 #include "screens/main_screen.h"
 #include "sim/game_state.h"
+#include "sim/program_state.h"
 #include "tests/support/fakes.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
@@ -62,11 +63,7 @@ TEST(RightAlignTest, PadsUpToElevenCharactersAndNoLonger) {
 class PanelsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fp.Start();
-    // The time line reads the time of day again when the clock goes back or
-    // passes the second it read: a clock time of its own for every test.
-    static std::int64_t next_us = 500'000'000;
-    fp.clock.now_us = next_us += 10'000'000;
+    ResetProgramState(fp.platform());
     DrawMainScreen();
   }
   FakePlatform fp;

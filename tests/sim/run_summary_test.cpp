@@ -1,3 +1,4 @@
+#include "sim/program_state.h"
 #include "sim/run_summary.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace {
 
 class RunSummaryTest : public ::testing::Test {
  protected:
-  void SetUp() override { fp.Start(); }
+  void SetUp() override { ResetProgramState(fp.platform()); }
   testing::FakePlatform fp;
 };
 
@@ -35,7 +36,8 @@ TEST_F(RunSummaryTest, TypedRunWithAResetAndAModeSwitch) {
   Game.BucksWon = 170;
   EXPECT_EQ(RunSummary(false, 42),
             "KELBO played 1 year and 1 week: 53 games.\n"
-            "Spent $265, won $170, net -$95: $0.6415 back for every dollar.\n"
+            "Spent $265, won $170, net -$95.\n"
+            "Each dollar brought back $0.6415.\n"
             "Matches: three 4, four 1, five 0, six 0.\n"
             "Replay: KELBO_SEED=42 kelbo i (typing the same sets)\n"
             "The picks changed (F5) after 100 weeks: a replay is the same run only up to there.\n");

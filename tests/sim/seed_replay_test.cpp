@@ -14,7 +14,8 @@
 #include <string_view>
 
 #include "sim/game_state.h"
-#include "toolkit/random_generator.h"
+#include "sim/program_state.h"
+#include "tests/sim/seeded_source.h"
 
 #include "tests/support/fakes.h"
 
@@ -27,19 +28,7 @@ constexpr int kDrawingsPerLine = 10;
 constexpr std::string_view kAlphabet = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
 static_assert(kAlphabet.size() == 49);
 
-// The system's generator seeded as KELBO_SEED seeds it; with expose false
-// the drawing sees it only through Below.
-class SeededSource : public RandomSource {
- public:
-  SeededSource(std::uint64_t seed, bool expose) : expose_(expose) { gen_.Seed(seed); }
-  std::uint32_t Below(std::uint32_t n) override { return gen_.Below(n); }
-  void SeedFromClock() override {}
-  Xoshiro256* Generator() override { return expose_ ? &gen_ : nullptr; }
-
- private:
-  bool expose_;
-  Xoshiro256 gen_;
-};
+using testing::SeededSource;
 
 // This week's drawing as six characters, read from DrawnNumbers; empty when
 // DrawnFlags or DrawnText tell another story.
@@ -109,7 +98,7 @@ std::string FirstDifference(const std::string& want, const std::string& got) {
 
 class SeedReplay : public ::testing::TestWithParam<std::uint64_t> {
  protected:
-  void SetUp() override { fp.Start(); }
+  void SetUp() override { ResetProgramState(fp.platform()); }
   void TearDown() override { SetRandomSource(&fp.random); }
   testing::FakePlatform fp;
 };
@@ -129,7 +118,7 @@ TEST_P(SeedReplay, DrawsAndTalliesAsStored) {
   buf << in.rdbuf();
   const std::string want = buf.str();
   for (const bool expose : {true, false}) {
-    fp.Start();
+    ResetProgramState(fp.platform());
     SeededSource source(seed, expose);
     const std::string got = Replay(source, seed);
     EXPECT_EQ(FirstDifference(want, got), "") << (expose ? "generator inlined" : "through Below");

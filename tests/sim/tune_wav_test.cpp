@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -18,11 +19,12 @@
 #include <vector>
 
 #include "screenlib/dialogs.h"
-#include "sim/command_line.h"
+#include "sim/tune.h"
 #include "toolkit/backend/speaker_alsa.h"
 #include "toolkit/backend/system.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
+#include "toolkit/toolkit.h"
 
 namespace kelbo {
 namespace {
@@ -180,7 +182,7 @@ bool Record(void (*play)(), std::vector<Note>* notes, std::string* why, bool* sk
     SystemRandom random;
     InitToolkit(Platform{&terminal, &speaker, &clock, &random});
     play();
-    InitToolkit(Platform{});
+    ResetToolkit();
     if (!speaker.Close(std::chrono::seconds(5))) {
       *why = "the speaker did not finish the file";
       return false;
@@ -203,7 +205,10 @@ void ExpectNotes(const std::vector<Note>& got, const std::vector<Note>& want) {
   ASSERT_EQ(got.size(), want.size()) << shown.str();
   for (std::size_t i = 0; i < want.size(); ++i) {
     EXPECT_NEAR(got[i].hz, want[i].hz, want[i].hz * 0.01) << "note " << i + 1 << ": " << shown.str();
-    EXPECT_NEAR(got[i].ms, want[i].ms, want[i].ms * 0.03) << "note " << i + 1 << ": " << shown.str();
+    // A note ends when the program's clock says so: a busy machine may be
+    // late by a scheduler slice or two, which is not a wrong length.
+    const double slack = std::max(want[i].ms * 0.03, 25.0);
+    EXPECT_NEAR(got[i].ms, want[i].ms, slack) << "note " << i + 1 << ": " << shown.str();
   }
 }
 

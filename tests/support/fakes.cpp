@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "toolkit/cp437.h"
+#include "toolkit/toolkit.h"
 
 namespace kelbo::testing {
 
@@ -38,7 +39,6 @@ void FakeTerminal::SendEnd(InputEnd end) { script_.push_back({LastTime(), {}, en
 
 void FakeTerminal::Present(const ScreenModel& model, bool force) {
   ++presents;
-  next_frame_us_ = clock_->now_us + frame_us;
   if (on_present) on_present(model, force);
   if (force) {
     ++forced_presents;
@@ -109,14 +109,13 @@ void ScriptedRandom::QueueNumbers(std::initializer_list<int> numbers) {
   for (int v : numbers) script.push_back(static_cast<std::uint32_t>(v - 1));
 }
 
-std::vector<void (*)(FakePlatform&)>& StartHooks() {
-  static std::vector<void (*)(FakePlatform&)> hooks;
-  return hooks;
-}
+void FakePlatform::Start() { InitToolkit(platform()); }
 
-void FakePlatform::Start() {
-  for (auto* hook : StartHooks()) hook(*this);
-  InitToolkit(platform());
+FakePlatform::~FakePlatform() {
+  const Platform& p = CurrentPlatform();
+  if (p.terminal == &terminal || p.speaker == &speaker || p.clock == &clock ||
+      p.random == &random)
+    ResetToolkit();
 }
 
 std::string GoldenGlyph(std::uint8_t ch) { return Cp437ToUtf8(ch); }

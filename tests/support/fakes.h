@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "toolkit/keys.h"
 #include "toolkit/platform.h"
 #include "toolkit/screen.h"
 
@@ -49,7 +50,10 @@ class FakeClock : public Clock {
     return t;
   }
   TimeOfDay LocalTime() override { return local; }
-  void Advance(std::int64_t us) { now_us += us; }
+  void Advance(std::int64_t us) {
+    now_us += us;
+    ForgetCoarseLooks();
+  }
 };
 
 // A terminal whose input is a script of byte chunks, each arriving at a time on
@@ -69,15 +73,11 @@ class FakeTerminal : public Terminal {
   bool ScriptDone() const { return script_.empty(); }
 
   void Present(const ScreenModel& model, bool force) override;
-  // Always due unless frame_us is set: then one frame per frame_us of the
-  // fake clock (read without moving it), as the real terminal keeps to.
-  bool FrameDue() override { return frame_us <= 0 || clock_->now_us >= next_frame_us_; }
   ReadResult Read(std::uint8_t* buf, std::size_t cap, std::int64_t timeout_us) override;
   void Suspend() override { ++suspends; }
   void Shutdown() override { ++shutdowns; }
 
   int presents = 0, forced_presents = 0, suspends = 0, shutdowns = 0, reads = 0;
-  std::int64_t frame_us = 0;
   // Called with every model presented, when set.
   std::function<void(const ScreenModel&, bool force)> on_present;
   ScreenModel last_presented{};
@@ -95,7 +95,6 @@ class FakeTerminal : public Terminal {
   std::int64_t LastTime() const;
   FakeClock* clock_;
   std::deque<Chunk> script_;
-  std::int64_t next_frame_us_ = 0;
 };
 
 class FakeSpeaker : public Speaker {
@@ -133,21 +132,23 @@ class ScriptedRandom : public RandomSource {
   void QueueNumbers(std::initializer_list<int> numbers);
 };
 
-// Everything a test needs; Start() puts the toolkit on it, and the layers
-// above the toolkit that a test binary links put their fresh state in place.
+// Everything a test needs. Start() puts the toolkit on it, fresh: the start
+// of the toolkit's tests; the layers above reset their own state as well
+// (sim/program_state.h lists the order). A platform that dies while the
+// toolkit runs on it leaves the toolkit on none.
 struct FakePlatform {
   FakeClock clock;
   FakeTerminal terminal{&clock};
   FakeSpeaker speaker{&clock};
   ScriptedRandom random;
+  FakePlatform() = default;
+  FakePlatform(const FakePlatform&) = delete;
+  FakePlatform& operator=(const FakePlatform&) = delete;
+  ~FakePlatform();
   Platform platform() { return Platform{&terminal, &speaker, &clock, &random}; }
-  // The start hooks, then InitToolkit on the fakes.
+  // InitToolkit on the fakes.
   void Start();
 };
-
-// Run by every FakePlatform::Start; the test support of a higher layer adds
-// its reset here when its tests link it.
-std::vector<void (*)(FakePlatform&)>& StartHooks();
 
 // The screen as 25 lines of code page 437 bytes turned into UTF-8 glyphs,
 // and as 25 lines of two hex digits per cell for the attributes.

@@ -9,6 +9,7 @@
 
 #include "tests/support/fakes.h"
 #include "toolkit/keys.h"
+#include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
 
 namespace kelbo {

@@ -13,6 +13,7 @@
 #include "tests/toolkit/key_test_support.h"
 #include "toolkit/key_table.h"
 #include "toolkit/keys.h"
+#include "toolkit/program_exit.h"
 
 namespace kelbo {
 namespace {

@@ -9,7 +9,9 @@
 
 #include "tests/support/fakes.h"
 #include "tests/toolkit/key_test_support.h"
+#include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
+#include "toolkit/toolkit.h"
 
 namespace kelbo {
 namespace {

@@ -4,27 +4,20 @@
 
 #include <algorithm>
 #include <string>
-#include <utility>
-#include <vector>
+#include <set>
 
 #include "tests/support/fakes.h"
+#include "toolkit/toolkit.h"
 
 namespace kelbo {
 namespace {
 
+using testing::CellPos;
+using testing::ChangedCells;
 using testing::FakePlatform;
+using testing::Rect;
 using testing::RowText;
-
-using Pos = std::pair<int, int>;  // column, row
-
-// Every cell that differs between two models, in reading order.
-std::vector<Pos> ChangedCells(const ScreenModel& before, const ScreenModel& after) {
-  std::vector<Pos> out;
-  for (int r = 1; r <= kScreenRows; ++r)
-    for (int c = 1; c <= kScreenCols; ++c)
-      if (!(before.At(c, r) == after.At(c, r))) out.push_back({c, r});
-  return out;
-}
+using Pos = CellPos;
 
 // A screen where every cell differs from a blank, so writes of blanks show.
 void FillBackground() { FillArea(1, 1, 80, 25, 2, 0, '.'); }
@@ -79,9 +72,7 @@ TEST_F(ScreenTest, PutTextAttrDropsWhatPassesTheLastCell) {
   FillBackground();
   const ScreenModel before = Screen();
   PutTextAttr(75, 25, 0x4F, "0123456789");
-  std::vector<Pos> want;
-  for (int c = 75; c <= 80; ++c) want.push_back({c, 25});
-  EXPECT_EQ(ChangedCells(before, Screen()), want);
+  EXPECT_EQ(ChangedCells(before, Screen()), Rect(75, 25, 80, 25));
   EXPECT_EQ(RowText(25).substr(74), "012345");
   EXPECT_EQ(At(80, 25).attr, 0x4F);
 }
@@ -168,11 +159,11 @@ TEST_F(ScreenTest, ClearAreaStopsAtColumn80AndSkipsAnEmptyRowRange) {
 TEST_F(ScreenTest, AreasReachingPastTheGridWriteOnlyTheCellsInside) {
   const ScreenModel before = Screen();
   FillArea(79, 24, 200, 200, 14, 4, '#');
-  EXPECT_EQ(ChangedCells(before, Screen()), (std::vector<Pos>{{79, 24}, {80, 24}, {79, 25}, {80, 25}}));
+  EXPECT_EQ(ChangedCells(before, Screen()), Rect(79, 24, 80, 25));
   EXPECT_EQ(At(80, 25), (Cell{'#', 0x4E}));
   ClearScreen();
   ClearArea(0, 0, 2, 1, 0, 7);
-  EXPECT_EQ(ChangedCells(before, Screen()), (std::vector<Pos>{{1, 1}, {2, 1}}));
+  EXPECT_EQ(ChangedCells(before, Screen()), Rect(1, 1, 2, 1));
 }
 
 TEST_F(ScreenTest, FrameStylesUseTheirSixCharacters) {
@@ -200,7 +191,7 @@ TEST_F(ScreenTest, FrameStylesUseTheirSixCharacters) {
     EXPECT_EQ(RowText(4).substr(2, 5), side);
     EXPECT_EQ(RowText(5).substr(2, 5), bottom);
     // Border only, all in one attribute; the inside and the rest untouched.
-    const std::vector<Pos> changed = ChangedCells(before, Screen());
+    const std::set<CellPos> changed = ChangedCells(before, Screen());
     EXPECT_EQ(changed.size(), 14u);
     for (auto [col, row] : changed) {
       EXPECT_TRUE(col == 3 || col == 7 || row == 2 || row == 5) << col << "," << row;
@@ -213,7 +204,7 @@ TEST_F(ScreenTest, TwoByTwoFrameIsItsFourCorners) {
   FillBackground();
   const ScreenModel before = Screen();
   DrawFrame(10, 5, 11, 6, 7, 0, 1);
-  EXPECT_EQ(ChangedCells(before, Screen()), (std::vector<Pos>{{10, 5}, {11, 5}, {10, 6}, {11, 6}}));
+  EXPECT_EQ(ChangedCells(before, Screen()), Rect(10, 5, 11, 6));
   EXPECT_EQ(At(10, 5).ch, 218);
   EXPECT_EQ(At(11, 5).ch, 191);
   EXPECT_EQ(At(10, 6).ch, 192);
@@ -229,7 +220,7 @@ TEST_F(ScreenTest, FrameOnTheScreenEdgeStaysInTheGrid) {
   // A frame past the grid draws only the cells inside it.
   const ScreenModel before = Screen();
   DrawFrame(79, 24, 90, 30, 15, 0, 1);
-  EXPECT_EQ(ChangedCells(before, Screen()), (std::vector<Pos>{{79, 24}, {80, 24}, {79, 25}}));
+  EXPECT_EQ(ChangedCells(before, Screen()), (std::set<CellPos>{{79, 24}, {80, 24}, {79, 25}}));
 }
 
 TEST_F(ScreenTest, FilledFrameClearsItsInsideInTheFrameColours) {

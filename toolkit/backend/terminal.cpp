@@ -275,10 +275,7 @@ backend::ColorMode CursesTerminal::color_mode() const { return s_->renderer.colo
 bool CursesTerminal::utf8() const { return s_->utf8; }
 const std::vector<backend::TerminfoKey>& CursesTerminal::key_strings() const { return s_->keys; }
 
-bool CursesTerminal::FrameDue() { return CoarseMonotonicUs() >= next_frame_us_; }
-
-void CursesTerminal::Present(const ScreenModel& model, bool force) {
-  if (!force && !FrameDue()) return;
+void CursesTerminal::Present(const ScreenModel& model, bool) {
   State& s = *s_;
   if (!s.active) return;
   s.latest = model;
@@ -287,7 +284,6 @@ void CursesTerminal::Present(const ScreenModel& model, bool force) {
   if (!s.fits) s.HoldWhileTooSmall();
   s.Write();
   s.Render();
-  next_frame_us_ = CoarseMonotonicUs() + kFrameUs;
 }
 
 ReadResult CursesTerminal::Read(std::uint8_t* buf, std::size_t cap, std::int64_t timeout_us) {

@@ -34,7 +34,6 @@ class CursesTerminal : public Terminal {
   // they return only once it has grown again or a termination signal came,
   // and Read leaves the input unread meanwhile.
   void Present(const ScreenModel& model, bool force) override;
-  bool FrameDue() override;
   ReadResult Read(std::uint8_t* buf, std::size_t cap, std::int64_t timeout_us) override;
   void Suspend() override;
   // Restores the terminal without waiting for output that does not go.
@@ -46,16 +45,11 @@ class CursesTerminal : public Terminal {
   // for the key decoder to take alongside its tables.
   const std::vector<backend::TerminfoKey>& key_strings() const;
 
-  // Frames a second at most for Present without force.
-  static constexpr std::int64_t kFrameUs = 1'000'000 / 60;
-
   struct State;
 
  private:
   explicit CursesTerminal(std::unique_ptr<State> state);
   std::unique_ptr<State> s_;
-  // Kept here so that the calls that have nothing to do cost one clock read.
-  std::int64_t next_frame_us_ = 0;
 };
 
 }  // namespace kelbo

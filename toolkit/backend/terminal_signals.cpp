@@ -213,6 +213,5 @@ void RestoreTerminalNow() {
 }
 
 void ArmRestore() { g_restore_armed.store(1); }
-void DisarmRestore() { g_restore_armed.store(0); }
 
 }  // namespace kelbo::backend

@@ -59,7 +59,5 @@ void StopAsAJob(std::uint32_t since);
 void RestoreTerminalNow();
 // Arms the restore again (after a stop and continue).
 void ArmRestore();
-// Disarms it (the terminal has been restored by other means).
-void DisarmRestore();
 
 }  // namespace kelbo::backend

@@ -1,193 +1,29 @@
-#include "tests/e2e/harness.h"
+// The pty session: the pseudo-terminal, the emulator behind it and the keys sent into it.
+#include "tests/e2e/pty_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "tests/support/process_limits.h"
-
-extern char** environ;
 
 namespace kelbo::e2e {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int MsLeft(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<Ms>(deadline - Clock::now()).count();
-  if (left < 0) return 0;
-  return left > 1'000'000 ? 1'000'000 : static_cast<int>(left);
-}
-
-bool DroppedFromEnv(std::string_view entry) {
-  std::string_view name = entry.substr(0, entry.find('='));
-  static constexpr std::string_view kDropped[] = {"TERM",    "LANG",             "LANGUAGE", "LINES",
-                                                  "COLUMNS", "ALSA_CONFIG_PATH", "ESCDELAY"};
-  for (std::string_view d : kDropped)
-    if (name == d) return true;
-  return name.starts_with("LC_") || name.starts_with("KELBO_");
-}
-
-void SetVar(std::vector<std::string>& env, const std::string& name, const std::string& value) {
-  std::string prefix = name + "=";
-  for (std::string& e : env)
-    if (e.starts_with(prefix)) {
-      e = prefix + value;
-      return;
-    }
-  env.push_back(prefix + value);
-}
-
-// The child's environment: ours without the terminal, locale and program
-// variables, then exactly the ones the options ask for.
-std::vector<std::string> BuildEnv(const Options& o) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (!DroppedFromEnv(*e)) env.emplace_back(*e);
-  if (o.term) SetVar(env, "TERM", *o.term);
-  if (o.locale) {
-    SetVar(env, "LANG", *o.locale);
-    SetVar(env, "LC_ALL", *o.locale);
-  }
-  SetVar(env, "ALSA_CONFIG_PATH", SilentAlsaConfig());
-  for (const auto& [name, value] : o.env) SetVar(env, name, value);
-  return env;
-}
-
-// argv/envp arrays built before fork, so the child only calls exec.
-struct ExecArgs {
-  std::vector<std::string> args, env;
-  std::vector<char*> argv, envp;
-  explicit ExecArgs(const Options& o) : env(BuildEnv(o)) {
-    args.push_back(o.program);
-    args.insert(args.end(), o.args.begin(), o.args.end());
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-  }
-};
-
-int OpenPidFd(pid_t pid) {
-#ifdef SYS_pidfd_open
-  long fd = syscall(SYS_pidfd_open, pid, 0);
-  return fd < 0 ? -1 : static_cast<int>(fd);
-#else
-  (void)pid;
-  return -1;
-#endif
-}
-
-// The child starts with default signal handling and nothing blocked, whatever
-// the test process has changed: the program's own handlers depend on it.
-void ResetSignalsInChild() {
-  // Signals that dump core do so without leaving files behind.
-  rlimit no_core{0, 0};
-  setrlimit(RLIMIT_CORE, &no_core);
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGWINCH, SIGCHLD})
-    sigaction(sig, &dfl, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
-pid_t g_job = 0;  // in the stand-in shell below: the job it waits for
-
-// A hangup reaches the session's leader only; a shell passes it on to its job,
-// continued so that a stopped job hears it too.
-void PassHangupOn(int) {
-  kill(-g_job, SIGHUP);
-  kill(-g_job, SIGCONT);
-}
-
-// A shell's part, run in the terminal's session in place of the program: the
-// program goes into a process group of its own and takes the terminal's
-// foreground, as a job does; this process waits for it and ends as it ended.
-// The job's pid goes out through pid_out first.
-[[noreturn]] void RunAsJob(const ExecArgs& exec, int pid_out) {
-  const pid_t job = fork();
-  if (job == 0) {
-    setpgid(0, 0);
-    // From the background, taking the terminal raises SIGTTOU unless blocked.
-    sigset_t ttou, old;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    sigprocmask(SIG_BLOCK, &ttou, &old);
-    tcsetpgrp(0, getpid());
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    execve(exec.argv[0], exec.argv.data(), exec.envp.data());
-    _exit(127);
-  }
-  if (job < 0) _exit(127);
-  if (pid_out >= 0) {
-    [[maybe_unused]] ssize_t n = write(pid_out, &job, sizeof job);
-    close(pid_out);
-  }
-  g_job = job;
-  struct sigaction hup {};
-  hup.sa_handler = PassHangupOn;
-  sigaction(SIGHUP, &hup, nullptr);
-  // The terminal closes when the program's side of it does, as without us.
-  for (int fd : {0, 1, 2}) close(fd);
-  // A plain wait sleeps through the job's stops; the tests watch those themselves.
-  int ws = 0;
-  while (waitpid(job, &ws, 0) < 0)
-    if (errno != EINTR) _exit(127);
-  if (WIFEXITED(ws)) _exit(WEXITSTATUS(ws));
-  signal(WTERMSIG(ws), SIG_DFL);
-  raise(WTERMSIG(ws));
-  _exit(128 + WTERMSIG(ws));
-}
-
-void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
-
-ExitStatus FromWaitStatus(int ws) {
-  ExitStatus s;
-  if (WIFEXITED(ws)) {
-    s.exited = true;
-    s.code = WEXITSTATUS(ws);
-  } else if (WIFSIGNALED(ws)) {
-    s.signaled = true;
-    s.signal = WTERMSIG(ws);
-  }
-  return s;
-}
-
-// Reads what is there; false on end of file or a read error.
-bool DrainFd(int fd, std::string& into) {
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n > 0) {
-      into.append(buf, static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    return false;
-  }
-}
 
 void AppendUtf8(std::string& out, char32_t c) {
   auto u = static_cast<std::uint32_t>(c);
@@ -217,13 +53,6 @@ int CodePoints(std::string_view s) {
 
 }  // namespace
 
-std::string ExitStatus::Describe() const {
-  if (timed_out) return "still running";
-  if (exited) return "exit code " + std::to_string(code);
-  if (signaled) return std::string("killed by signal ") + std::to_string(signal) + " (" + strsignal(signal) + ")";
-  return "unknown";
-}
-
 int PcFromAnsi(int ansi) {
   if (ansi < 0 || ansi > 15) return -1;
   return ((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2) | (ansi & 8);
@@ -239,20 +68,6 @@ std::uint8_t PcAttr(const TermCell& cell) {
   bool blink = cell.blink || bg >= 8;
   return static_cast<std::uint8_t>((fg & 15) | ((bg & 7) << 4) | (blink ? 0x80 : 0));
 }
-
-const std::string& SilentAlsaConfig() {
-  struct File {
-    std::string path;
-    File() {
-      path = "/tmp/kelbo-e2e-alsa-" + std::to_string(getpid()) + ".conf";
-      std::ofstream(path) << "</usr/share/alsa/alsa.conf>\npcm.!default { type null }\n";
-    }
-    ~File() { std::remove(path.c_str()); }
-  };
-  static File file;
-  return file.path;
-}
-
 std::string NoiseBytes(std::size_t n, std::uint32_t seed,
                        const std::vector<std::string_view>& sequences) {
   std::uint32_t x = seed ? seed : 1;
@@ -280,95 +95,6 @@ std::string NoiseBytes(std::size_t n, std::uint32_t seed,
     out.pop_back();
   return out;
 }
-
-// ---- RepeatExpander ----
-
-std::string RepeatExpander::Filter(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  for (char c : in) {
-    auto b = static_cast<unsigned char>(c);
-    switch (state_) {
-      case State::kGround:
-        if (utf8_left_ > 0) {
-          if ((b & 0xC0) == 0x80) {
-            pending_ += c;
-            if (--utf8_left_ == 0) {
-              out += pending_;
-              last_ = pending_;
-              pending_.clear();
-            }
-            continue;
-          }
-          out += pending_;  // a broken character: passed on as it came
-          pending_.clear();
-          utf8_left_ = 0;
-        }
-        if (b == 0x1B) {
-          pending_ = c;
-          state_ = State::kEsc;
-        } else if (b >= 0xC2 && b <= 0xF4) {
-          pending_ = c;
-          utf8_left_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-        } else {
-          out += c;
-          if (b >= 0x20 && b != 0x7F) last_ = std::string(1, c);
-        }
-        break;
-      case State::kEsc:
-        pending_ += c;
-        if (b == '[') {
-          state_ = State::kCsi;
-        } else if (b == ']' || b == 'P' || b == '_' || b == '^') {
-          state_ = State::kString;
-        } else if (b < 0x20 || b > 0x2F) {  // anything but an intermediate ends it
-          out += pending_;
-          pending_.clear();
-          state_ = State::kGround;
-        }
-        break;
-      case State::kCsi:
-        pending_ += c;
-        if (b >= 0x40 && b <= 0x7E) {
-          std::string_view params = std::string_view(pending_).substr(2, pending_.size() - 3);
-          bool digits = params.find_first_not_of("0123456789") == std::string_view::npos;
-          if (b == 'b' && digits && !last_.empty()) {
-            int n = params.empty() ? 1 : std::atoi(std::string(params).c_str());
-            for (int i = 0; i < std::min(n, 10'000); ++i) out += last_;
-          } else {
-            out += pending_;
-          }
-          pending_.clear();
-          state_ = State::kGround;
-        }
-        break;
-      case State::kString:
-        pending_ += c;
-        if (b == 0x07) {
-          out += pending_;
-          pending_.clear();
-          state_ = State::kGround;
-        } else if (b == 0x1B) {
-          state_ = State::kStringEsc;
-        }
-        break;
-      case State::kStringEsc:
-        pending_ += c;
-        if (b == '\\') {
-          out += pending_;
-          pending_.clear();
-          state_ = State::kGround;
-        } else {
-          state_ = State::kString;
-        }
-        break;
-    }
-  }
-  return out;
-}
-
-// ---- PtySession ----
-
 struct PtySession::Callbacks {
   static int SetTermProp(VTermProp prop, VTermValue* val, void* user) {
     auto* s = static_cast<PtySession*>(user);
@@ -663,33 +389,6 @@ void PtySession::ResumeOutput() { FlowOnSlave(master_, TCOON); }
 
 ProcessStats PtySession::Stats() const { return StatsOf(job_pid_ > 0 ? job_pid_ : pid_); }
 
-ProcessStats StatsOf(pid_t pid) {
-  ProcessStats st;
-  const std::string dir = "/proc/" + std::to_string(pid) + "/";
-  std::ifstream stat(dir + "stat");
-  std::string line;
-  if (!std::getline(stat, line)) return st;
-  // Fields after the command name (in parentheses): state is field 3, utime 14, stime 15.
-  const std::size_t name_end = line.rfind(')');
-  if (name_end == std::string::npos) return st;
-  std::istringstream fields(line.substr(name_end + 2));
-  std::vector<std::string> f;
-  for (std::string x; fields >> x;) f.push_back(x);
-  if (f.size() < 13) return st;
-  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-  st.cpu_seconds = (std::stod(f[11]) + std::stod(f[12])) / tick;
-  std::ifstream status(dir + "status");
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmRSS:")) st.resident_kib = std::stol(line.substr(6));
-    if (line.starts_with("VmHWM:")) st.peak_resident_kib = std::stol(line.substr(6));
-  }
-  std::ifstream io(dir + "io");
-  while (std::getline(io, line))
-    if (line.starts_with("wchar:")) st.written = std::stoull(line.substr(6));
-  st.ok = true;
-  return st;
-}
-
 void PtySession::CloseMaster() {
   if (master_ >= 0) close(master_);
   master_ = -1;
@@ -809,183 +508,6 @@ std::string PtySession::RestoreProblems() {
     if (!(o & OPOST)) out << "output processing off; ";
   }
   return out.str();
-}
-
-// ---- RunPlain ----
-
-PlainResult RunPlain(const Options& options, std::string_view stdin_data, Ms timeout) {
-  PlainResult result;
-  ExecArgs exec(options);
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) {
-    result.status.code = 127;
-    return result;
-  }
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    setsid();  // no controlling terminal to fall back on
-    ResetSignalsInChild();
-    execve(exec.argv[0], exec.argv.data(), exec.envp.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  SetNonBlocking(in[1]);
-  SetNonBlocking(out[0]);
-  SetNonBlocking(err[0]);
-  signal(SIGPIPE, SIG_IGN);
-  int pidfd = OpenPidFd(pid);
-  auto deadline = Clock::now() + timeout;
-  int fd_in = in[1], fd_out = out[0], fd_err = err[0];
-  if (stdin_data.empty()) {
-    close(fd_in);
-    fd_in = -1;
-  }
-  bool done = false;
-  int ws = 0;
-  while (!done || fd_out >= 0 || fd_err >= 0) {
-    if (!done && waitpid(pid, &ws, WNOHANG) == pid) done = true;
-    if (done && fd_out < 0 && fd_err < 0) break;
-    int left = MsLeft(deadline);
-    if (left == 0) break;
-    pollfd fds[4];
-    nfds_t n = 0;
-    fds[n++] = {fd_out, POLLIN, 0};
-    fds[n++] = {fd_err, POLLIN, 0};
-    fds[n++] = {fd_in, POLLOUT, 0};
-    fds[n++] = {done ? -1 : pidfd, POLLIN, 0};
-    int wait_ms = pidfd >= 0 || done ? left : std::min(left, 10);
-    if (poll(fds, n, wait_ms) < 0 && errno != EINTR) break;
-    if (fd_out >= 0 && fds[0].revents && !DrainFd(fd_out, result.out)) {
-      close(fd_out);
-      fd_out = -1;
-    }
-    if (fd_err >= 0 && fds[1].revents && !DrainFd(fd_err, result.err)) {
-      close(fd_err);
-      fd_err = -1;
-    }
-    if (fd_in >= 0 && fds[2].revents) {
-      ssize_t w = write(fd_in, stdin_data.data(), stdin_data.size());
-      if (w > 0) stdin_data.remove_prefix(static_cast<std::size_t>(w));
-      if (stdin_data.empty() || (w < 0 && errno != EAGAIN)) {
-        close(fd_in);
-        fd_in = -1;
-      }
-    }
-  }
-  for (int fd : {fd_in, fd_out, fd_err, pidfd})
-    if (fd >= 0) close(fd);
-  if (!done && waitpid(pid, &ws, WNOHANG) == pid) done = true;
-  if (!done) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &ws, 0);
-    result.status.timed_out = true;
-    return result;
-  }
-  result.status = FromWaitStatus(ws);
-  return result;
-}
-
-}  // namespace kelbo::e2e
-
-// ---- The program's own screens ----
-
-namespace kelbo::e2e {
-
-Options Kelbo(std::vector<std::string> args, std::uint64_t seed) {
-  Options o;
-  o.args = std::move(args);
-  o.env.emplace_back("KELBO_SEED", std::to_string(seed));
-  return o;
-}
-
-bool OnMainScreen(const PtySession& s) { return s.TextAt(at::kTitleCol, at::kTitleRow, kTitle); }
-
-std::string GamesShown(const PtySession& s) {
-  // Six columns, or more for a long figure: the whole inside of the box.
-  std::string g = s.Glyphs(63, at::kGamesRow, 14);
-  std::size_t b = g.find_first_not_of(' '), e = g.find_last_not_of(' ');
-  return b == std::string::npos ? std::string() : g.substr(b, e - b + 1);
-}
-
-bool WaitPausedAt(PtySession& s, int games, Ms timeout) {
-  std::string want = std::to_string(games);
-  return s.WaitSettled(
-      [&] {
-        return OnMainScreen(s) && s.TextAt(at::kSpeedCol, at::kSpeedRow, " Paused ") &&
-               GamesShown(s) == want;
-      },
-      timeout);
-}
-
-bool PassBanner(PtySession& s, Ms timeout) {
-  if (!s.WaitForText(" KELBO ", timeout)) return false;
-  s.Send(" ");
-  return s.WaitSettled([&] { return OnMainScreen(s); }, timeout);
-}
-
-void StartPaused(PtySession& s) {
-  ASSERT_TRUE(PassBanner(s)) << s.ScreenText();
-  ASSERT_TRUE(WaitPausedAt(s, 1, 5s)) << s.ScreenText();
-  s.WaitQuiet(200ms, 2s);
-}
-
-void ReachSpeed(PtySession& s, int presses) {
-  const char* labels[] = {" Slowest ", "   Slow  ", "   Fast  ", " Fastest "};
-  for (int i = 0; i < presses && i < 4; ++i) {
-    s.Send(keys::kF1);
-    ASSERT_TRUE(s.WaitForTextAt(at::kSpeedCol, at::kSpeedRow, labels[i], 10s)) << labels[i];
-  }
-}
-
-bool TimeOfDayCell(int col, int row) {
-  return row == 23 && ((col >= 16 && col <= 20) || (col >= 72 && col <= 76));
-}
-
-std::vector<std::pair<std::string, std::uint8_t>> CellsButTheClock(const PtySession& s) {
-  std::vector<std::pair<std::string, std::uint8_t>> cells;
-  for (int row = 1; row <= s.rows(); ++row)
-    for (int col = 1; col <= s.cols(); ++col)
-      if (!TimeOfDayCell(col, row)) {
-        TermCell cell = s.Cell(col, row);
-        cells.emplace_back(cell.utf8, PcAttr(cell));
-      }
-  return cells;
-}
-
-namespace {
-int Number(std::string_view t) {
-  int v = 0;
-  for (char c : t)
-    if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
-  return v;
-}
-}  // namespace
-
-std::vector<std::vector<int>> SetsShown(const PtySession& s) {
-  struct Anchor {
-    int col, row;
-  };
-  static constexpr Anchor kSetBoxes[] = {{-2, 10}, {22, 10}, {46, 10}, {-6, 14}, {49, 14}};
-  std::vector<std::vector<int>> sets;
-  for (const Anchor& a : kSetBoxes) {
-    std::vector<int> set;
-    for (int i = 1; i <= 6; ++i) set.push_back(Number(s.Glyphs(a.col + 8 + 3 * i, a.row, 2)));
-    sets.push_back(set);
-  }
-  return sets;
-}
-
-std::vector<int> DrawingShown(const PtySession& s) {
-  std::vector<int> out;
-  std::istringstream in(s.Glyphs(at::kDrawingCol, at::kDrawingRow, 22));
-  std::string word;
-  while (in >> word) out.push_back(Number(word));
-  return out;
 }
 
 }  // namespace kelbo::e2e

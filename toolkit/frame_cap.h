@@ -1,0 +1,24 @@
+// The frame cap: how often the model goes to the terminal while nothing waits for a key, on the platform's clock.
+#pragma once
+
+namespace kelbo {
+
+inline constexpr unsigned kDefaultFramesPerSecond = 60;
+inline constexpr unsigned kMaxFramesPerSecond = 1000;
+// KELBO_FPS's text as frames a second: decimal digits only, capped at
+// kMaxFramesPerSecond, 0 for no cap; nullptr, empty or anything else gives
+// the default.
+unsigned FramesPerSecondFromText(const char* text);
+// The cap in force, frames a second; 0: every present goes out.
+unsigned FramesPerSecond();
+
+// Whether a present goes out now: always when forced (a wait follows) or
+// without a cap, else once a frame, from the last one that went out. A clock
+// that goes back starts a new frame.
+bool FrameDue(bool force);
+
+// The cap from KELBO_FPS, no frame out yet: the frame cap's part of
+// ResetToolkit.
+void ResetFrameCap();
+
+}  // namespace kelbo
