@@ -28,16 +28,6 @@ void WriteRightAligned(std::uint8_t end_col, std::uint8_t row, std::uint8_t fg,
   WriteText(static_cast<std::uint8_t>(col < 2 ? 2 : col), row, fg, kBg, text);
 }
 
-Text Dollars(std::int64_t n) {
-  Text t;
-  if (n < 0) t += '-';
-  t += '$';
-  const std::uint64_t magnitude =
-      n < 0 ? 0u - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-  t += GroupedText(magnitude);
-  return t;
-}
-
 Text DollarRatio(WaysSum num, WaysSum den) {
   Text t = "$";
   t += RatioText(num, den);
@@ -76,14 +66,14 @@ void ShowMatchRows(const ExpectedWays& expected) {
 void ShowMoney(const ExpectedWays& expected) {
   WriteText(kLabelCol - 2, 10, kHeadFg, kBg, "Money");
   WriteText(kLabelCol, 11, kLabelFg, kBg, "Spent");
-  WriteRightAligned(kTallyEnd, 11, kValueFg, Dollars(Game.BucksSpent));
+  WriteRightAligned(kTallyEnd, 11, kValueFg, DollarText(Game.BucksSpent));
   WriteText(kLabelCol, 12, kLabelFg, kBg, "Won");
-  WriteRightAligned(kTallyEnd, 12, kValueFg, Dollars(Game.BucksWon));
+  WriteRightAligned(kTallyEnd, 12, kValueFg, DollarText(Game.BucksWon));
   WriteText(kLabelCol, 13, kLabelFg, kBg, "Net");
   // Unsigned, so that no pair of 64-bit figures overflows; shown as signed.
   const std::uint64_t net = static_cast<std::uint64_t>(Game.BucksWon) -
                             static_cast<std::uint64_t>(Game.BucksSpent);
-  WriteRightAligned(kTallyEnd, 13, kValueFg, Dollars(static_cast<std::int64_t>(net)));
+  WriteRightAligned(kTallyEnd, 13, kValueFg, DollarText(static_cast<std::int64_t>(net)));
 
   WriteText(kMoneyRightCol, 11, kLabelFg, kBg, "Back per dollar");
   WriteText(kMoneyRightCol, 12, kLabelFg, kBg, "Expected per dollar");
@@ -136,6 +126,16 @@ Text GroupedText(WaysSum n) {
     t += digits[i];
     if (i > 0 && i % 3 == 0) t += ',';
   }
+  return t;
+}
+
+Text DollarText(std::int64_t n) {
+  Text t;
+  if (n < 0) t += '-';
+  t += '$';
+  const std::uint64_t magnitude =
+      n < 0 ? 0u - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  t += GroupedText(magnitude);
   return t;
 }
 

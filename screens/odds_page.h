@@ -16,6 +16,8 @@ Text ExpectedTallyText(WaysSum ways);
 Text RatioText(WaysSum num, WaysSum den);
 // Whole figures of any size, grouped in thousands.
 Text GroupedText(WaysSum n);
+// Dollars grouped in thousands, the sign before the dollar ("-$1,250").
+Text DollarText(std::int64_t n);
 
 // Draws the page over the whole screen (rows 1 to 24, row 25 blank) and waits
 // for one key, which it consumes.

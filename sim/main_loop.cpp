@@ -47,6 +47,12 @@ void ReselectPrompt() {
   ClearBox(1, 25, 80, 25, 0, 7);
 }
 
+// F5 and F9 start the tallies again; the summary keeps the weeks before.
+void StartTalliesAgain() {
+  NoteTalliesReset();
+  ResetTallies();
+}
+
 void JackpotEnd() {
   ShowJackpot();
   PlayTune();
@@ -171,8 +177,7 @@ void MainLoopPass() {
 
   if (Game.LastKey == key::kF5 && Game.RandomMode) {
     NotePicksChanged("F5");
-    NoteTalliesReset();
-    ResetTallies();
+    StartTalliesAgain();
     Game.RandomMode = false;
     Game.StatusLine = EntryStatusText;
     DrawMainScreen();
@@ -181,8 +186,7 @@ void MainLoopPass() {
   }
   if (Game.LastKey == key::kF5 && !Game.RandomMode) {
     NotePicksChanged("F5");
-    NoteTalliesReset();
-    ResetTallies();
+    StartTalliesAgain();
     Game.RandomMode = true;
     RandomPickSets();
     Game.StatusLine = RandomStatusText;
@@ -192,8 +196,7 @@ void MainLoopPass() {
   }
 
   if (Game.LastKey == key::kF9) {
-    NoteTalliesReset();
-    ResetTallies();
+    StartTalliesAgain();
     ResetExpectations();
   }
 

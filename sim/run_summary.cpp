@@ -18,11 +18,6 @@ RunRecord g_run;
 
 std::string Grouped(std::int64_t n) { return GroupThousands(n).str(); }
 
-std::string Dollars(std::int64_t n) {
-  const std::string s = Grouped(n);
-  return s[0] == '-' ? "-$" + s.substr(1) : "$" + s;
-}
-
 std::string Plural(std::int64_t n, const char* one) {
   return Grouped(n) + " " + one + (n == 1 ? "" : "s");
 }
@@ -63,9 +58,10 @@ void NotePicksChanged(std::string_view key) {
 std::string RunSummary(bool jackpot, std::optional<std::uint64_t> seed) {
   std::string out = "KELBO played " + Plural(Game.Years, "year") + " and " +
                     Plural(Game.Weeks, "week") + ": " + Plural(Game.GamesPlayed, "game") + ".\n";
-  out += "Spent " + Dollars(Game.BucksSpent) + ", won " + Dollars(Game.BucksWon) + ", net " +
-         Dollars(static_cast<std::int64_t>(static_cast<std::uint64_t>(Game.BucksWon) -
-                                           static_cast<std::uint64_t>(Game.BucksSpent)));
+  const auto net = static_cast<std::int64_t>(static_cast<std::uint64_t>(Game.BucksWon) -
+                                             static_cast<std::uint64_t>(Game.BucksSpent));
+  out += "Spent " + DollarText(Game.BucksSpent).str() + ", won " + DollarText(Game.BucksWon).str() +
+         ", net " + DollarText(net).str();
   // The return on a line of its own: with large runs the money line alone
   // comes near the width of a terminal.
   if (Game.BucksSpent > 0)
