@@ -307,7 +307,7 @@ void Tally(unsigned m) {
 
 // Text by text, as the rule reads: for a drawing with a text that is no
 // NumberText, which only a hand-made state can hold.
-void ScoreWeekByText() {
+[[gnu::noinline]] void ScoreWeekByText() {
   for (int s = 1; s <= 5; ++s) {
     const PickSet& p = Game.PickSets[s];
     unsigned m = 0;
@@ -318,17 +318,28 @@ void ScoreWeekByText() {
 }
 }  // namespace
 
+namespace {
+// Someone wrote DrawnNumbers since they were last seen: read them again.
+[[gnu::noinline]] void SeeDrawnAgain() {
+  for (std::size_t k = 0; k < 6; ++k) {
+    const std::uint32_t head = Game.DrawnNumbers[k + 1].Head();
+    SawDrawn(k, head, NumberOfHead(head));
+  }
+  SawAllDrawn();
+}
+
+// Byte s - 1 of m: the matches of set s.
+[[gnu::noinline]] void TallySets(std::uint64_t m) {
+  for (int s = 0; s < 5; ++s) Tally(static_cast<unsigned>((m >> (8 * s)) & 0xFF));
+}
+}  // namespace
+
 void ScoreWeek() {
   std::uint32_t drawn_changed = 0;
+#pragma GCC unroll 6
   for (std::size_t k = 0; k < 6; ++k)
     drawn_changed |= Game.DrawnNumbers[k + 1].Head() ^ g_drawn.heads[k];
-  if ((drawn_changed & kHeadBytes) != 0) {
-    for (std::size_t k = 0; k < 6; ++k) {
-      const std::uint32_t head = Game.DrawnNumbers[k + 1].Head();
-      SawDrawn(k, head, NumberOfHead(head));
-    }
-    SawAllDrawn();
-  }
+  if ((drawn_changed & kHeadBytes) != 0) SeeDrawnAgain();
   // A drawn text that is no NumberText could still equal an entry. (A flag,
   // not the six bytes read as one: those were just stored one by one.)
   if (!g_drawn.all_numbers) {
@@ -337,10 +348,10 @@ void ScoreWeek() {
   }
   // Byte s - 1: the matches of set s (up to 36, should texts repeat).
   std::uint64_t m = 0;
+#pragma GCC unroll 6
   for (std::uint8_t n : g_drawn.numbers) m += Game.PickCounts[n];
   // Most weeks no set matches three: a byte of 3 or more gets its top bit.
-  if (((m + 0x7D7D7D7D7DULL) & 0x8080808080ULL) == 0) return;
-  for (int s = 0; s < 5; ++s) Tally(static_cast<unsigned>((m >> (8 * s)) & 0xFF));
+  if (((m + 0x7D7D7D7D7DULL) & 0x8080808080ULL) != 0) TallySets(m);
 }
 
 void CountWeek() {

@@ -53,7 +53,7 @@ void StartTalliesAgain() {
   ResetTallies();
 }
 
-void JackpotEnd() {
+[[gnu::noinline]] void JackpotEnd() {
   ShowJackpot();
   PlayTune();
   PlayTune();
@@ -65,69 +65,10 @@ void JackpotEnd() {
   ExitProgram("", false);
 }
 
-}  // namespace
-
-void SetStartUpDefaults() {
-  Game.DelayBreakKeys.reset();
-  Game.DelayBreakKeys.set(key::kEsc);
-  Game.DelayBreakKeys.set(key::kF1);
-  Game.SpeedDelay = 0;
-  PanelValueFg = kPanelValueFg;
-  PanelValueBg = kPanelValueBg;
-  PanelLabelFg = kPanelLabelFg;
-  PanelLabelBg = kPanelLabelBg;
-}
-
-void StartUpBeforeLoop() {
-  ClearScreen();
-  SetStartUpDefaults();
-  SetCursorVisible(false);
-  ClearDrawCounts();
-  ClearPickSets();
-  GetRandomSource()->SeedFromClock();
-  Game.MusicOn = true;
-  ParseCommandLine();
-  ShowBanner(30, 12, 9, 0, 1, " KELBO ", "Ver. 1.2", "08/14/92");
-  WaitOrKey(6500);
-  if (Game.MusicOn) PlayTune();
-  ResetTallies();
-  DrawMainScreen();
-  if (Game.RandomMode)
-    ShowPickSets();
-  else
-    EnterPickSets();
-  ResetExpectations();
-  NoteRunStart();
-  SetCursorVisible(false);
-  ShowTimeLine("Start Time ", 5);
-}
-
-void StartUp() {
-  StartUpBeforeLoop();
-  MainLoop();
-}
-
-void MainLoop() {
-  do {
-    MainLoopPass();
-  } while (Game.LastKey != key::kEsc);
-}
-
-void MainLoopPass() {
-  DrawWeek();
-  ShowDrawing();
-  ScoreWeek();
-  ShowMatchCounts();
-  CountWeek();
-  ShowWeeksYears();
-  ComputeBucksWon();
-  ShowBucksWon();
-  ChargeWeek();
-  ShowBucksSpent();
-  // Before the jackpot, so that the final screen counts the jackpot week in
-  // every panel.
-  ShowGamesPlayed();
-  if (Game.SixMatches != 0) JackpotEnd();
+// The pass from the Paused label to F2: the wait for a key when paused, and
+// the branches of the keys. Out of the weekly road, whose registers and
+// stack it would otherwise cost every week.
+[[gnu::noinline]] void AnswerLastKey() {
   if (!Game.Running) ShowPausedLabel();
   if (!Game.Running && !Game.KeyDuringDelay) Game.LastKey = GetKeyCode();
   // The odds page draws no week: paused, the run waits at this week again.
@@ -212,6 +153,77 @@ void MainLoopPass() {
   }
 
   if (Game.LastKey == key::kF2) Game.Running = false;
+}
+
+}  // namespace
+
+void SetStartUpDefaults() {
+  Game.DelayBreakKeys.reset();
+  Game.DelayBreakKeys.set(key::kEsc);
+  Game.DelayBreakKeys.set(key::kF1);
+  Game.SpeedDelay = 0;
+  PanelValueFg = kPanelValueFg;
+  PanelValueBg = kPanelValueBg;
+  PanelLabelFg = kPanelLabelFg;
+  PanelLabelBg = kPanelLabelBg;
+}
+
+void StartUpBeforeLoop() {
+  ClearScreen();
+  SetStartUpDefaults();
+  SetCursorVisible(false);
+  ClearDrawCounts();
+  ClearPickSets();
+  GetRandomSource()->SeedFromClock();
+  Game.MusicOn = true;
+  ParseCommandLine();
+  ShowBanner(30, 12, 9, 0, 1, " KELBO ", "Ver. 1.2", "08/14/92");
+  WaitOrKey(6500);
+  if (Game.MusicOn) PlayTune();
+  ResetTallies();
+  DrawMainScreen();
+  if (Game.RandomMode)
+    ShowPickSets();
+  else
+    EnterPickSets();
+  ResetExpectations();
+  NoteRunStart();
+  SetCursorVisible(false);
+  ShowTimeLine("Start Time ", 5);
+}
+
+void StartUp() {
+  StartUpBeforeLoop();
+  MainLoop();
+}
+
+void MainLoop() {
+  do {
+    MainLoopPass();
+  } while (Game.LastKey != key::kEsc);
+}
+
+void MainLoopPass() {
+  DrawWeek();
+  ShowDrawing();
+  ScoreWeek();
+  ShowMatchCounts();
+  CountWeek();
+  ShowWeeksYears();
+  ComputeBucksWon();
+  ShowBucksWon();
+  ChargeWeek();
+  ShowBucksSpent();
+  // Before the jackpot, so that the final screen counts the jackpot week in
+  // every panel.
+  ShowGamesPlayed();
+  if (Game.SixMatches != 0) JackpotEnd();
+  // Running with no key to answer, as every week at full speed goes: of all
+  // the branches only the speed label is left.
+  if (Game.Running && Game.LastKey == 0)
+    ShowSpeedLabel();
+  else
+    AnswerLastKey();
 
   if (Game.Running && !Game.KeyDuringDelay && KeyWaiting()) {
     SetCursorVisible(false);
