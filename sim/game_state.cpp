@@ -174,9 +174,16 @@ std::uint64_t MarkMask(const std::array<std::uint8_t, 50>& flags) {
   return marks & ~std::uint64_t{1};
 }
 
+// Text::Head of the NumberText of n: its length and two characters.
+constexpr auto kDrawnHead = [] {
+  std::array<std::uint32_t, 50> t{};
+  for (std::size_t n = 1; n <= 49; ++n) t[n] = 2u | (kDrawnPiece[n] & 0xFFFF) << 8;
+  return t;
+}();
+
 // Number n of a drawing in slot 1..6 of DrawnNumbers.
-inline void PutDrawn(std::size_t slot, std::uint32_t piece, unsigned n) {
-  const std::uint32_t head = 2u | (piece & 0xFFFF) << 8;
+inline void PutDrawn(std::size_t slot, unsigned n) {
+  const std::uint32_t head = kDrawnHead[n];
   std::memcpy(reinterpret_cast<unsigned char*>(&Game.DrawnNumbers[slot]), &head, sizeof head);
   SawDrawn(slot - 1, head, n);
 }
@@ -202,7 +209,7 @@ void BuildDrawnTextFrom(std::uint64_t marks, bool six) {
       const auto n = static_cast<unsigned>(std::countr_zero(rest));
       rest &= rest - 1;
       pieces[slot - 1] = kDrawnPiece[n];
-      PutDrawn(slot, kDrawnPiece[n], n);
+      PutDrawn(slot, n);
     }
     // Whole words, each from registers: a reader copying words gets them
     // straight from the stores.
@@ -223,7 +230,7 @@ void BuildDrawnTextFrom(std::uint64_t marks, bool six) {
     marks &= marks - 1;
     std::memcpy(out + len, &kDrawnPiece[n], 4);
     len += 4;
-    if (slot <= 6) PutDrawn(slot, kDrawnPiece[n], n);
+    if (slot <= 6) PutDrawn(slot, n);
     ++slot;
   }
   SawAllDrawn();

@@ -437,13 +437,30 @@ namespace {
 }
 }  // namespace
 
-void ShowTimeLine(std::string_view label, std::uint8_t col) {
+namespace {
+// The time line's rare cases: another line after the held one, or the time
+// of day to read again.
+[[gnu::noinline]] void ShowTimeLineAnew(std::string_view label, std::uint8_t col, std::int64_t now) {
   auto& t = g_panels.time;
   // Another line ("End Time " over "Time Now ") goes after the held one.
   if (g_panels.held[kTime] && (col != t.col || label.size() != t.label.size())) CatchUpScreen();
   Clock* clock = CurrentPlatform().clock;
-  const std::int64_t now = CoarseClockUs();
   if (!t.valid || clock != t.clock || now < t.read_us || now >= t.until_us) ReadTimeOfDay(clock, now);
+  t.label = label;
+  t.col = col;
+  Hold(kTime);
+}
+}  // namespace
+
+void ShowTimeLine(std::string_view label, std::uint8_t col) {
+  auto& t = g_panels.time;
+  const std::int64_t now = CoarseClockUs();
+  // Every week: the same line, in the same second.
+  if ((g_panels.held[kTime] && (col != t.col || label.size() != t.label.size())) || !t.valid ||
+      CurrentPlatform().clock != t.clock || now < t.read_us || now >= t.until_us) {
+    ShowTimeLineAnew(label, col, now);
+    return;
+  }
   t.label = label;
   t.col = col;
   Hold(kTime);
