@@ -68,6 +68,7 @@ RandomSource* GetRandomSource() { return g_random; }
 void ResetGameState() {
   Game = GameState{};
   g_random = nullptr;
+  g_generator = nullptr;
   g_drawn = {};
 }
 

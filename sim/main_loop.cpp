@@ -27,9 +27,6 @@ namespace {
 // One keyboard poll of the pause between weeks, as real time.
 constexpr std::int64_t kPollUs = 100;
 
-// Set on the ways out that leave the run's summary on the normal screen.
-bool g_summary_due = false;
-
 void ReselectPrompt() {
   ClearBox(1, 25, 80, 25, 0, 7);
   WriteHotKeyLine(0, 25, 0, 7, 4, "press F4 to continue  ESC - quit program");
@@ -38,7 +35,6 @@ void ReselectPrompt() {
     Game.LastKey = GetKeyCode();
     // The prompt offers Esc to quit: the same close-down as Esc in the loop.
     if (Game.LastKey == key::kEsc) {
-      g_summary_due = true;
       ClearScreen();
       SetCursorVisible(true);
       Halt(0);
@@ -250,8 +246,6 @@ void PollKeysDelay(std::int16_t count) {
   }
 }
 
-void ResetMainLoop() { g_summary_due = false; }
-
 int RunProgram(const Platform& platform, std::vector<std::string> args) {
   ProgramExit result;
   ResetProgramState(platform);
@@ -262,14 +256,16 @@ int RunProgram(const Platform& platform, std::vector<std::string> args) {
     ClearScreen();
     SetCursorVisible(true);
     PresentScreen(true);
-    g_summary_due = true;
   } catch (const ProgramExit& e) {
     result = e;
   }
   if (platform.terminal) platform.terminal->Shutdown();
+  // Every way out a player takes (Esc in the loop, at the reselect prompt
+  // or on the form, the jackpot's end) leaves 0; signals and failures do
+  // not, nor does the usage screen, which comes before any week.
   // The jackpot's end is the only clean way out with a six on the tallies.
   const bool jackpot = result.code == 0 && Game.SixMatches != 0;
-  if ((g_summary_due || jackpot) && result.code == 0 && Game.GamesPlayed > 0) {
+  if (result.code == 0 && RunPlayedWeeks()) {
     const std::optional<std::uint64_t> seed =
         platform.random ? platform.random->SeedUsed() : std::nullopt;
     std::fputs(RunSummary(jackpot, seed).c_str(), stdout);

@@ -22,9 +22,6 @@ void MainLoop();
 void MainLoopPass();
 void PollKeysDelay(std::int16_t count);
 
-// The loop's own record (whether the way out owes a summary) back to none.
-void ResetMainLoop();
-
 // The whole program on a platform: the state reset onto it, StartUp, MainLoop
 // and the one way out, which restores the terminal. Returns the exit code.
 int RunProgram(const Platform& platform, std::vector<std::string> args);

@@ -19,7 +19,6 @@ void ResetProgramState(const Platform& platform) {
   ResetPanels();
   ResetRunSummary();
   SetCommandLine({});
-  ResetMainLoop();
 }
 
 }  // namespace kelbo

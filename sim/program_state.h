@@ -21,8 +21,7 @@ namespace kelbo {
 //               colours, the counts of drawings and clearings, EntryField,
 //               the odds ledger
 //   sim         ResetPanels (every display's last value and write, the time
-//               line's reading), ResetRunSummary, the command line and
-//               ResetMainLoop (whether the way out owes a summary)
+//               line's reading), ResetRunSummary and the command line
 // The backend's own state (the open terminal, its signal handlers) belongs
 // to the platform that opened it and goes when that closes.
 void ResetProgramState(const Platform& platform);

@@ -55,6 +55,8 @@ void NotePicksChanged(std::string_view key) {
   g_run.changed_at = g_run.games_before_reset + Game.GamesPlayed;
 }
 
+bool RunPlayedWeeks() { return g_run.games_before_reset != 0 || Game.GamesPlayed != 0; }
+
 std::string RunSummary(bool jackpot, std::optional<std::uint64_t> seed) {
   std::string out = "KELBO played " + Plural(Game.Years, "year") + " and " +
                     Plural(Game.Weeks, "week") + ": " + Plural(Game.GamesPlayed, "game") + ".\n";
@@ -72,6 +74,10 @@ std::string RunSummary(bool jackpot, std::optional<std::uint64_t> seed) {
   out += ".\n";
   out += "Matches: three " + Grouped(Game.ThreeMatches) + ", four " + Grouped(Game.FourMatches) +
          ", five " + Grouped(Game.FiveMatches) + ", six " + Grouped(Game.SixMatches) + ".\n";
+  // F5 and F9 start the tallies again: the figures above are the weeks since.
+  if (g_run.games_before_reset != 0)
+    out += "The tallies started again after " + Plural(g_run.games_before_reset, "week") +
+           " of the run: these figures are the weeks since.\n";
   if (jackpot) {
     if (const int s = WinningSet(); s != 0) {
       out += "Jackpot: set " + std::to_string(s) + " won with";

@@ -19,6 +19,9 @@ void NoteTalliesReset();
 // F3 or F5 gave new picks: from here a replay no longer follows the run.
 void NotePicksChanged(std::string_view key);
 
+// Whether the run has played a week, counting the weeks before any reset.
+bool RunPlayedWeeks();
+
 // The summary of the run so far, one line each, for a run that ended at the
 // jackpot or not; the replay line needs the seed, if the source has one.
 std::string RunSummary(bool jackpot, std::optional<std::uint64_t> seed);

@@ -208,6 +208,28 @@ TEST(RunSummary, PicksChangedAreNamed) {
       << ::testing::PrintToString(lines);
 }
 
+// Esc on the form that F5 brings after weeks were played: the run still
+// leaves its summary, which says the tallies started again.
+TEST(RunSummary, FormEscAfterWeeksLeavesTheSummary) {
+  PtySession s(Kelbo({"r", "n"}, 5));
+  ASSERT_TRUE(PassBanner(s));
+  ASSERT_TRUE(WaitPausedAt(s, 1, 5s));
+  s.Send(keys::kEnter);
+  ASSERT_TRUE(WaitPausedAt(s, 2, 5s));
+  s.Send(keys::kF5);
+  ASSERT_TRUE(s.WaitSettled([&] { return s.TextAt(4, 25, kFormStatus); }, 5s)) << s.ScreenText();
+  s.Send(keys::kEsc);
+  EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
+  const std::vector<std::string> lines = SummaryLines(s.Output());
+  ASSERT_FALSE(lines.empty()) << s.Output();
+  EXPECT_EQ(lines[0], "KELBO played 0 years and 0 weeks: 0 games.");
+  EXPECT_EQ(LineStarting(lines, "The tallies started again"),
+            "The tallies started again after 2 weeks of the run: these figures are the weeks since.")
+      << ::testing::PrintToString(lines);
+  EXPECT_EQ(LineStarting(lines, "The picks changed"),
+            "The picks changed (F5) after 2 weeks: a replay is the same run only up to there.");
+}
+
 // No summary without a week, nor after Ctrl-C.
 TEST(RunSummary, NoneWithoutAWeekOrAfterCtrlC) {
   {

@@ -39,6 +39,7 @@ TEST_F(RunSummaryTest, TypedRunWithAResetAndAModeSwitch) {
             "Spent $265, won $170, net -$95.\n"
             "Each dollar brought back $0.6415.\n"
             "Matches: three 4, four 1, five 0, six 0.\n"
+            "The tallies started again after 100 weeks of the run: these figures are the weeks since.\n"
             "Replay: KELBO_SEED=42 kelbo i (typing the same sets)\n"
             "The picks changed (F5) after 100 weeks: a replay is the same run only up to there.\n");
 }
