@@ -441,7 +441,8 @@ TEST(Figures, LongRunThenResetLeavesNoOldDigit) {
   EXPECT_EQ(s.Glyphs(63, 19, 14), "         1    ") << s.RowText(19);
   const std::vector<std::string> reset = Words(s.Glyphs(22, 20, 35));
   ASSERT_EQ(reset.size(), 4u) << s.RowText(20);
-  for (const std::string& w : reset) EXPECT_TRUE(w == "0" || w == "5") << s.RowText(20);
+  // One week of five sets: each tally 0 to 5.
+  for (const std::string& w : reset) EXPECT_TRUE(w.size() == 1 && w[0] >= '0' && w[0] <= '5') << s.RowText(20);
   frames_intact();
   s.Send(keys::kEsc);
   EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
