@@ -2,7 +2,6 @@
 #include "toolkit/frame_cap.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "toolkit/toolkit.h"
 
@@ -21,8 +20,9 @@ FrameCap g_cap;
 
 }  // namespace
 
-unsigned FramesPerSecondFromText(const char* text) {
-  return SettingFromText(text, kDefaultFramesPerSecond, kMaxFramesPerSecond);
+void SetFramesPerSecond(unsigned fps) {
+  g_cap.fps = fps < kMaxFramesPerSecond ? fps : kMaxFramesPerSecond;
+  g_cap.frame_us = g_cap.fps == 0 ? 0 : 1'000'000 / g_cap.fps;
 }
 
 unsigned FramesPerSecond() { return g_cap.fps; }
@@ -40,10 +40,6 @@ bool FrameDue(bool force) {
   return true;
 }
 
-void ResetFrameCap() {
-  g_cap = FrameCap{};
-  g_cap.fps = FramesPerSecondFromText(std::getenv("KELBO_FPS"));
-  g_cap.frame_us = g_cap.fps == 0 ? 0 : 1'000'000 / g_cap.fps;
-}
+void ResetFrameCap() { g_cap = FrameCap{}; }
 
 }  // namespace kelbo

@@ -5,10 +5,9 @@ namespace kelbo {
 
 inline constexpr unsigned kDefaultFramesPerSecond = 60;
 inline constexpr unsigned kMaxFramesPerSecond = 1000;
-// KELBO_FPS's text as frames a second: decimal digits only, capped at
-// kMaxFramesPerSecond, 0 for no cap; nullptr, empty or anything else gives
-// the default.
-unsigned FramesPerSecondFromText(const char* text);
+// Another cap, for a test or a measurement: frames a second, at most
+// kMaxFramesPerSecond; 0 sends every present.
+void SetFramesPerSecond(unsigned fps);
 // The cap in force, frames a second; 0: every present goes out.
 unsigned FramesPerSecond();
 
@@ -17,8 +16,7 @@ unsigned FramesPerSecond();
 // that goes back starts a new frame.
 bool FrameDue(bool force);
 
-// The cap from KELBO_FPS, no frame out yet: the frame cap's part of
-// ResetToolkit.
+// The default cap, no frame out yet: the frame cap's part of ResetToolkit.
 void ResetFrameCap();
 
 }  // namespace kelbo

@@ -17,7 +17,7 @@ void InitToolkit(const Platform& platform);
 //   keys.cpp     the input bytes, key queue, mouse state and Esc window, from
 //                ESCDELAY (ResetInput)
 //   field.cpp    the field-input settings and LastExitKey (ResetFieldState)
-//   frame_cap.cpp  the frames a second, from KELBO_FPS, and the last frame
+//   frame_cap.cpp  the frames a second and the last frame
 //                out (ResetFrameCap)
 //   toolkit.cpp  the platform
 // The key table (key_table.cpp) is not run state: the terminal adds its own

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "tests/support/fakes.h"
@@ -16,32 +16,12 @@ namespace {
 using testing::FakePlatform;
 using testing::RowText;
 
-TEST(FramesPerSecondTest, FromTextDigitsOnlyCappedZeroForNone) {
-  struct Case {
-    const char* text;
-    unsigned want;
-  } cases[] = {
-      {nullptr, kDefaultFramesPerSecond}, {"", kDefaultFramesPerSecond},
-      {"30", 30},                         {"0", 0},
-      {"1", 1},                           {"1000", 1000},
-      {"1001", kMaxFramesPerSecond},      {"99999999999999", kMaxFramesPerSecond},
-      {"fast", kDefaultFramesPerSecond},  {"-5", kDefaultFramesPerSecond},
-      {"60fps", kDefaultFramesPerSecond}, {" 60", kDefaultFramesPerSecond},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(FramesPerSecondFromText(c.text), c.want) << (c.text ? c.text : "(unset)");
-}
-
-// The toolkit on the fakes with KELBO_FPS as given (nullptr: unset).
+// The toolkit on the fakes, with another cap when given.
 class FrameCapTest : public ::testing::Test {
  protected:
-  void Start(const char* fps) {
-    if (fps)
-      setenv("KELBO_FPS", fps, 1);
-    else
-      unsetenv("KELBO_FPS");
+  void Start(std::optional<unsigned> fps = std::nullopt) {
     fp.Start();
-    unsetenv("KELBO_FPS");
+    if (fps) SetFramesPerSecond(*fps);
   }
   // One write to the model and the present a busy loop makes after it.
   void WriteAndPresent(int n) {
@@ -53,7 +33,7 @@ class FrameCapTest : public ::testing::Test {
 };
 
 TEST_F(FrameCapTest, ABurstOfWritesWithinAFrameGoesOutOnce) {
-  Start(nullptr);
+  Start();
   ASSERT_EQ(FramesPerSecond(), 60u);
   // Thirty writes 0.5 ms apart: within one frame of 1/60 s.
   for (int n = 1; n <= 30; ++n) {
@@ -71,12 +51,12 @@ TEST_F(FrameCapTest, ABurstOfWritesWithinAFrameGoesOutOnce) {
 }
 
 TEST_F(FrameCapTest, TheCapIsSettableAndZeroSendsEveryPresent) {
-  Start("0");
+  Start(0);
   EXPECT_EQ(FramesPerSecond(), 0u);
   for (int n = 1; n <= 5; ++n) WriteAndPresent(n);
   EXPECT_EQ(fp.terminal.presents, 5);
 
-  Start("10");  // a frame of 100 ms
+  Start(10);  // a frame of 100 ms
   const int before = fp.terminal.presents;
   for (const int step_ms : {0, 50, 49, 1, 99, 1}) {
     fp.clock.Advance(step_ms * 1000);
@@ -84,10 +64,13 @@ TEST_F(FrameCapTest, TheCapIsSettableAndZeroSendsEveryPresent) {
   }
   // Out at 0, 100 and 200 ms.
   EXPECT_EQ(fp.terminal.presents - before, 3);
+
+  SetFramesPerSecond(5000);
+  EXPECT_EQ(FramesPerSecond(), kMaxFramesPerSecond);
 }
 
 TEST_F(FrameCapTest, AClockThatGoesBackStartsANewFrame) {
-  Start(nullptr);
+  Start();
   WriteAndPresent(1);
   fp.clock.Advance(-1'000);  // the clock goes back
   WriteAndPresent(2);
@@ -108,7 +91,7 @@ TEST_F(FrameCapTest, EveryWaitForAKeyFlushesFirst) {
   };
   for (const Wait& w : waits) {
     SCOPED_TRACE(w.name);
-    Start(nullptr);
+    Start();
     const int presents = fp.terminal.presents;
     WriteAndPresent(1);
     WriteAndPresent(2);  // within the frame: not out

@@ -30,6 +30,7 @@ void Disturb(FakePlatform& fp) {
   FieldErrorBeep = false;
   FieldExitKeys.reset();
   LastExitKey = key::kEsc;
+  SetFramesPerSecond(0);
 }
 
 void ExpectFresh() {
@@ -54,7 +55,6 @@ void ExpectFresh() {
 
 TEST(ToolkitResetTest, InitToolkitStartsEveryModuleAfresh) {
   unsetenv("ESCDELAY");
-  unsetenv("KELBO_FPS");
   FakePlatform first;
   first.Start();
   Disturb(first);
@@ -68,7 +68,6 @@ TEST(ToolkitResetTest, InitToolkitStartsEveryModuleAfresh) {
 
 TEST(ToolkitResetTest, ResetToolkitLeavesNoPlatform) {
   unsetenv("ESCDELAY");
-  unsetenv("KELBO_FPS");
   FakePlatform fp;
   fp.Start();
   Disturb(fp);
