@@ -218,7 +218,7 @@ TEST(StartUpBytes, AltSendsEscapeAndKeypadTransmitOnThenOff) {
   if (HasFatalFailure()) return;
   const std::string start = s.Output();
   EXPECT_EQ(start.find("\x1b[?1034h"), std::string::npos) << "8-bit meta mode";
-  const std::size_t esc_on = start.find("\x1b[?1036h");
+  const std::size_t esc_on = start.find("\x1b[?1036s\x1b[?1036h");
   const std::size_t keypad_on = start.find("\x1b[?1h\x1b=");  // smkx of xterm-256color
   EXPECT_NE(esc_on, std::string::npos) << "metaSendsEscape";
   EXPECT_NE(keypad_on, std::string::npos) << "keypad transmit";
@@ -231,7 +231,8 @@ TEST(StartUpBytes, AltSendsEscapeAndKeypadTransmitOnThenOff) {
   EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
   const std::string all = s.Output();
   EXPECT_EQ(all.find("\x1b[?1034h"), std::string::npos);
-  EXPECT_NE(all.find("\x1b[?1036l", esc_on), std::string::npos) << "metaSendsEscape off at exit";
+  EXPECT_NE(all.find("\x1b[?1036l\x1b[?1036r", esc_on), std::string::npos)
+      << "metaSendsEscape off, then as it was, at exit";
   EXPECT_NE(all.find("\x1b[?1l\x1b>", keypad_on), std::string::npos) << "keypad transmit off at exit";
   EXPECT_EQ(s.RestoreProblems(), "");
 }

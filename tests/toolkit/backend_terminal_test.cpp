@@ -149,7 +149,7 @@ TEST_F(BackendTerminal, FullScreenWithMouseThenBackAsItWas) {
 
   terminal_->Shutdown();
   EXPECT_TRUE(WaitForOutput("\x1b[?1006l\x1b[?1003l\x1b[?1000l"));
-  EXPECT_TRUE(WaitForOutput("\x1b[?1036l"));
+  EXPECT_TRUE(WaitForOutput("\x1b[?1036l\x1b[?1036r"));
   EXPECT_TRUE(WaitForOutput("\x1b[?1l\x1b>"));
   EXPECT_TRUE(WaitForOutput("\x1b[?1049l"));
   termios after{};

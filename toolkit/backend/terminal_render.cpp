@@ -14,9 +14,11 @@ namespace {
 
 constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
 constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
-// Alt sends Esc first (xterm's metaSendsEscape), never the eighth bit.
-constexpr std::string_view kAltSendsEscOn = "\x1b[?1036h";
-constexpr std::string_view kAltSendsEscOff = "\x1b[?1036l";
+// Alt sends Esc first (xterm's metaSendsEscape), never the eighth bit. The
+// terminal's own setting is saved first and put back at the end; where the
+// terminal cannot save it, the setting is at least switched off again.
+constexpr std::string_view kAltSendsEscOn = "\x1b[?1036s\x1b[?1036h";
+constexpr std::string_view kAltSendsEscOff = "\x1b[?1036l\x1b[?1036r";
 constexpr std::string_view kCursorShapeDefault = "\x1b[0 q";
 
 bool Present(const char* s) { return s != nullptr && s != reinterpret_cast<const char*>(-1); }
