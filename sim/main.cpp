@@ -45,7 +45,8 @@ int Run(int argc, char** argv, std::unique_ptr<kelbo::SystemPlatform>* system) {
   // A failure inside unwinds through the terminal's destructor, which
   // restores it before the message below.
   *system = kelbo::OpenSystemPlatform(&error);
-  if (!*system) return Fail(("needs an interactive terminal (" + error + ")").c_str());
+  // The terminal is interactive: what failed is named as it is.
+  if (!*system) return Fail(error.c_str());
   return kelbo::RunProgram((*system)->platform(), std::move(args));
 }
 

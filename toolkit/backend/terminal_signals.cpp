@@ -76,10 +76,13 @@ void OnEndingSignal(int sig) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-void Take(int sig, void (*handler)(int)) {
+void Take(int sig, void (*handler)(int), const sigset_t* also_blocked = nullptr) {
   if (sig <= 0 || sig >= kMaxSignal) return;
   struct sigaction sa{};
-  sigemptyset(&sa.sa_mask);
+  if (also_blocked)
+    sa.sa_mask = *also_blocked;
+  else
+    sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a wait returns for the signal
   sa.sa_handler = handler;
   if (sigaction(sig, &sa, &g_old[static_cast<std::size_t>(sig)]) == 0) g_ours[static_cast<std::size_t>(sig)] = true;
@@ -121,7 +124,15 @@ bool InstallTerminalSignals(const TerminalRestore& restore) {
   g_last_cont.store(g_signal_seq.load());
 
   g_ours.fill(false);
-  for (int sig : kFlagSignals) Take(sig, OnFlagSignal);
+  // Each flag handler runs with the others held off. A SIGCONT sent after a
+  // SIGTSTP could otherwise have its handler run first, on top of the
+  // SIGTSTP handler before it took its mark, and the stop would look due.
+  // (Sending either signal drops the other while it is pending, so held off
+  // they are marked in the order they were sent.)
+  sigset_t flag_set;
+  sigemptyset(&flag_set);
+  for (int sig : kFlagSignals) sigaddset(&flag_set, sig);
+  for (int sig : kFlagSignals) Take(sig, OnFlagSignal, &flag_set);
   for (int sig : kCrashSignals) Take(sig, OnEndingSignal);
   for (int sig : kEndingSignals)
     if (AtDefault(sig)) Take(sig, OnEndingSignal);
