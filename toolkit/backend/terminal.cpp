@@ -242,13 +242,9 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(const Options& options, std
   s->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
   const char* term = options.term != nullptr ? options.term : std::getenv("TERM");
-  errno = 0;
   if (!backend::LoadTerminfo(term, options.out_fd)) {
-    // The entry exists but could not be read into memory: say so, not that
-    // the terminal is unknown.
-    const bool no_memory = errno == ENOMEM;
     return fail(std::string("cannot start full-screen mode on terminal type ") +
-                (term != nullptr ? term : "(none)") + (no_memory ? ": out of memory" : ""));
+                (term != nullptr ? term : "(none)"));
   }
   s->renderer.Init(s->utf8, TerminalTakesCursorShapes(term));
   s->keys = backend::TerminfoKeyStrings();
