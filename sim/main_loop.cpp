@@ -199,7 +199,10 @@ void MainLoop() {
   } while (Game.LastKey != key::kEsc);
 }
 
-void MainLoopPass() {
+// A function of its own, built for speed: inlined into the start-up code,
+// which runs once, the week would be built for size (the drawing's clears as
+// slow string stores), at half the speed.
+[[gnu::hot, gnu::noinline]] void MainLoopPass() {
   DrawWeek();
   ShowDrawing();
   ScoreWeek();
