@@ -192,42 +192,40 @@ TEST(RunSummary, EscAfterOneWeekLeavesTheSummary) {
   EXPECT_TRUE(s.HasText("KELBO played 0 years and 1 week: 1 game.")) << s.ScreenText();
 }
 
-TEST(RunSummary, PicksChangedAreNamed) {
-  PtySession s(Kelbo({"r", "n"}, 5));
-  ASSERT_TRUE(PassBanner(s));
-  ASSERT_TRUE(WaitPausedAt(s, 1, 5s));
-  s.Send(keys::kEnter);
-  ASSERT_TRUE(WaitPausedAt(s, 2, 5s));
-  s.Send(keys::kF3);
-  ASSERT_TRUE(WaitPausedAt(s, 3, 5s)) << s.ScreenText();
-  s.Send(keys::kEsc);
-  EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
-  const std::vector<std::string> lines = SummaryLines(s.Output());
-  EXPECT_EQ(LineStarting(lines, "The picks changed"),
-            "The picks changed (F3) after 2 weeks: a replay is the same run only up to there.")
-      << ::testing::PrintToString(lines);
-}
-
-// Esc on the form that F5 brings after weeks were played: the run still
-// leaves its summary, which says the tallies started again.
-TEST(RunSummary, FormEscAfterWeeksLeavesTheSummary) {
-  PtySession s(Kelbo({"r", "n"}, 5));
-  ASSERT_TRUE(PassBanner(s));
-  ASSERT_TRUE(WaitPausedAt(s, 1, 5s));
-  s.Send(keys::kEnter);
-  ASSERT_TRUE(WaitPausedAt(s, 2, 5s));
-  s.Send(keys::kF5);
-  ASSERT_TRUE(s.WaitSettled([&] { return s.TextAt(4, 25, kFormStatus); }, 5s)) << s.ScreenText();
-  s.Send(keys::kEsc);
-  EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
-  const std::vector<std::string> lines = SummaryLines(s.Output());
-  ASSERT_FALSE(lines.empty()) << s.Output();
-  EXPECT_EQ(lines[0], "KELBO played 0 years and 0 weeks: 0 games.");
-  EXPECT_EQ(LineStarting(lines, "The tallies started again"),
-            "The tallies started again after 2 weeks of the run: these figures are the weeks since.")
-      << ::testing::PrintToString(lines);
-  EXPECT_EQ(LineStarting(lines, "The picks changed"),
-            "The picks changed (F5) after 2 weeks: a replay is the same run only up to there.");
+// New picks after two weeks are named. F5 also starts the tallies again and
+// ends on the form, whose Esc still leaves the summary, saying so.
+TEST(RunSummary, NewPicksAndAResetAreNamed) {
+  struct Case {
+    std::string_view key;
+    bool to_form;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {keys::kF3, false,
+       {"The picks changed (F3) after 2 weeks: a replay is the same run only up to there."}},
+      {keys::kF5, true,
+       {"KELBO played 0 years and 0 weeks: 0 games.",
+        "The tallies started again after 2 weeks of the run: these figures are the weeks since.",
+        "The picks changed (F5) after 2 weeks: a replay is the same run only up to there."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to_form ? "F5" : "F3");
+    PtySession s(Kelbo({"r", "n"}, 5));
+    ASSERT_TRUE(PassBanner(s));
+    ASSERT_TRUE(WaitPausedAt(s, 1, 5s));
+    s.Send(keys::kEnter);
+    ASSERT_TRUE(WaitPausedAt(s, 2, 5s));
+    s.Send(c.key);
+    if (c.to_form)
+      ASSERT_TRUE(s.WaitSettled([&] { return s.TextAt(4, 25, kFormStatus); }, 5s)) << s.ScreenText();
+    else
+      ASSERT_TRUE(WaitPausedAt(s, 3, 5s)) << s.ScreenText();
+    s.Send(keys::kEsc);
+    EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
+    const std::vector<std::string> lines = SummaryLines(s.Output());
+    for (const std::string& want : c.want)
+      EXPECT_EQ(LineStarting(lines, want.substr(0, 16)), want) << ::testing::PrintToString(lines);
+  }
 }
 
 // No summary without a week, nor after Ctrl-C.
