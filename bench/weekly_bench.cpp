@@ -11,6 +11,7 @@
 #include "sim/command_line.h"
 #include "sim/game_state.h"
 #include "sim/main_loop.h"
+#include "sim/panels.h"
 #include "sim/program_state.h"
 #include "toolkit/backend/system.h"
 #include "toolkit/keys.h"
@@ -75,7 +76,9 @@ void BM_BareLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_BareLoop)->ComputeStatistics("min", Fastest);
 
-void BM_MainLoopPassFastest(benchmark::State& state) {
+// Passes at the fastest speed; deferred: the displays held until the screen
+// is read, as the program runs, or else every display written every week.
+void MainLoopPasses(benchmark::State& state, bool deferred) {
   NullTerminal terminal;
   SystemClock clock;
   SystemRandom random;
@@ -85,6 +88,7 @@ void BM_MainLoopPassFastest(benchmark::State& state) {
   StartUpBeforeLoop();
   FivePerSet();
   ShowPickSets();
+  SetPanelsDeferred(deferred);
   // Running at the fastest speed: no pause, a key test per pass.
   Game.Running = true;
   Game.SpeedDelay = 0;
@@ -92,7 +96,13 @@ void BM_MainLoopPassFastest(benchmark::State& state) {
   for (auto _ : state) MainLoopPass();
   benchmark::DoNotOptimize(Screen().cells[0]);
 }
+
+void BM_MainLoopPassFastest(benchmark::State& state) { MainLoopPasses(state, true); }
 BENCHMARK(BM_MainLoopPassFastest)->ComputeStatistics("min", Fastest);
+
+// What holding the displays buys.
+void BM_MainLoopPassEveryDisplayWritten(benchmark::State& state) { MainLoopPasses(state, false); }
+BENCHMARK(BM_MainLoopPassEveryDisplayWritten)->ComputeStatistics("min", Fastest);
 
 // The parts of a week on their own, to see where the time goes.
 void BM_DrawWeek(benchmark::State& state) {
