@@ -265,8 +265,8 @@ int RunProgram(const Platform& platform, std::vector<std::string> args) {
   if (platform.terminal) platform.terminal->Shutdown();
   // Every way out a player takes (Esc in the loop, at the reselect prompt
   // or on the form, the jackpot's end) leaves 0; signals and failures do
-  // not, nor does the usage screen, which comes before any week.
-  // The jackpot's end is the only clean way out with a six on the tallies.
+  // not, nor does the usage screen, which comes before any week. The
+  // jackpot's end is the only clean way out with a six on the tallies.
   const bool jackpot = result.code == 0 && Game.SixMatches != 0;
   if (result.code == 0 && RunPlayedWeeks()) {
     const std::optional<std::uint64_t> seed =

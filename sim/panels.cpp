@@ -438,14 +438,24 @@ namespace {
 }  // namespace
 
 namespace {
-// The time line's rare cases: another line after the held one, or the time
-// of day to read again.
+// Another line ("End Time " over "Time Now ") goes after the held one.
+inline bool OtherTimeLine(std::string_view label, std::uint8_t col) {
+  const auto& t = g_panels.time;
+  return g_panels.held[kTime] && (col != t.col || label.size() != t.label.size());
+}
+
+// The HH:MM held is not known to be the time of day now.
+inline bool TimeOfDayStale(Clock* clock, std::int64_t now) {
+  const auto& t = g_panels.time;
+  return !t.valid || clock != t.clock || now < t.read_us || now >= t.until_us;
+}
+
+// The time line's rare cases, out of the weekly road.
 [[gnu::noinline]] void ShowTimeLineAnew(std::string_view label, std::uint8_t col, std::int64_t now) {
   auto& t = g_panels.time;
-  // Another line ("End Time " over "Time Now ") goes after the held one.
-  if (g_panels.held[kTime] && (col != t.col || label.size() != t.label.size())) CatchUpScreen();
+  if (OtherTimeLine(label, col)) CatchUpScreen();
   Clock* clock = CurrentPlatform().clock;
-  if (!t.valid || clock != t.clock || now < t.read_us || now >= t.until_us) ReadTimeOfDay(clock, now);
+  if (TimeOfDayStale(clock, now)) ReadTimeOfDay(clock, now);
   t.label = label;
   t.col = col;
   Hold(kTime);
@@ -456,8 +466,7 @@ void ShowTimeLine(std::string_view label, std::uint8_t col) {
   auto& t = g_panels.time;
   const std::int64_t now = CoarseClockUs();
   // Every week: the same line, in the same second.
-  if ((g_panels.held[kTime] && (col != t.col || label.size() != t.label.size())) || !t.valid ||
-      CurrentPlatform().clock != t.clock || now < t.read_us || now >= t.until_us) {
+  if (OtherTimeLine(label, col) || TimeOfDayStale(CurrentPlatform().clock, now)) {
     ShowTimeLineAnew(label, col, now);
     return;
   }
@@ -465,6 +474,5 @@ void ShowTimeLine(std::string_view label, std::uint8_t col) {
   t.col = col;
   Hold(kTime);
 }
-
 
 }  // namespace kelbo
