@@ -11,7 +11,7 @@ namespace kelbo {
 // it; the fixtures of a lower layer call the resets of that layer and of the
 // layers below it, in this order:
 //   toolkit     ResetToolkit (toolkit/toolkit.h): the screen model, slots,
-//               write count and start-up cursor; the input bytes, key queue,
+//               held writes and start-up cursor; the input bytes, key queue,
 //               mouse and Esc window; the field settings and LastExitKey;
 //               the platform
 //   game state  ResetGameState (sim/game_state.h): Game, the random source

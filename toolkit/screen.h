@@ -85,8 +85,8 @@ void ClearScreen();
 void SetSpareRow(std::uint8_t row);
 
 // The screen module's part of the toolkit's start-up (InitToolkit): records
-// the start-up cursor shape, empties the slots, clears the model and its
-// write count.
+// the start-up cursor shape, empties the slots, forgets what was held back
+// and clears the model.
 void ResetScreen();
 // The start-up mode again: a blank screen and the start-up cursor shape.
 void RestoreStartupMode();

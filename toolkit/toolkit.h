@@ -12,8 +12,9 @@ Platform& CurrentPlatform();
 void InitToolkit(const Platform& platform);
 
 // Every toolkit module back to its start, with no platform:
-//   screen.cpp   the model, the ten slots, the write count and the start-up
-//                cursor shape (ResetScreen)
+//   screen.cpp   the model, the ten slots, what is held back for it, the
+//                frame last asked for and the start-up cursor shape
+//                (ResetScreen)
 //   keys.cpp     the input bytes, key queue, mouse state and Esc window, from
 //                ESCDELAY (ResetInput)
 //   field.cpp    the field-input settings and LastExitKey (ResetFieldState)
