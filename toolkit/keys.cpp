@@ -56,7 +56,7 @@ struct InputState {
 InputState In;
 
 std::int64_t NowUs() {
-  keys_detail::g_coarse.left = 0;  // time has moved on: the next coarse look reads the clock
+  ForgetCoarseLooks();  // time has moved on: the next coarse look reads the clock
   Clock* c = CurrentPlatform().clock;
   return c ? c->NowUs() : 0;
 }
