@@ -44,8 +44,8 @@ class NullTerminal : public Terminal {
 void FivePerSet() {
   ClearPickSets();
   for (std::int16_t s = 1; s <= 5; ++s) {
-    Game.PickFlags.fill(0);
-    for (int i = 0; i < 5; ++i) Game.PickFlags[static_cast<std::size_t>(s * 7 + i)] = static_cast<std::uint8_t>(s * 7 + i);
+    Game.Drawing().PickFlags.fill(0);
+    for (int i = 0; i < 5; ++i) Game.Drawing().PickFlags[static_cast<std::size_t>(s * 7 + i)] = static_cast<std::uint8_t>(s * 7 + i);
     BuildSetText(s);
   }
 }
@@ -110,7 +110,7 @@ void BM_DrawWeek(benchmark::State& state) {
   random.SeedFromClock();
   SetRandomSource(&random);
   for (auto _ : state) DrawWeek();
-  benchmark::DoNotOptimize(Game.DrawnText);
+  benchmark::DoNotOptimize(Game.Drawing().DrawnText);
 }
 BENCHMARK(BM_DrawWeek)->ComputeStatistics("min", Fastest);
 

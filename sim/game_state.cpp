@@ -3,7 +3,6 @@
 #include "toolkit/random_generator.h"
 
 #include <bit>
-#include <cstring>
 
 namespace kelbo {
 
@@ -38,25 +37,6 @@ inline unsigned NumberOfHead(std::uint32_t head) {
   const unsigned first = (head >> 8) & 0xFF, units = (head >> 16) - unsigned{'0'};
   return units <= 9 ? kNumberOfPair[first][units] : 0;
 }
-
-// This week's NumberTexts as last written or read, with their numbers (0 for
-// a text that is none): unless someone wrote DrawnNumbers since, scoring need
-// not read them as numbers again.
-struct {
-  std::array<std::uint32_t, 6> heads{};
-  std::array<std::uint8_t, 6> numbers{};
-  bool all_numbers = false;  // no number is 0: every text is a NumberText
-} g_drawn;
-
-void SawAllDrawn() {
-  g_drawn.all_numbers = true;
-  for (std::uint8_t n : g_drawn.numbers) g_drawn.all_numbers = g_drawn.all_numbers && n != 0;
-}
-
-void SawDrawn(std::size_t k, std::uint32_t head, unsigned number) {
-  g_drawn.heads[k] = head & kHeadBytes;
-  g_drawn.numbers[k] = static_cast<std::uint8_t>(number);
-}
 }  // namespace
 
 void SetRandomSource(RandomSource* source) {
@@ -69,7 +49,6 @@ void ResetGameState() {
   Game = GameState{};
   g_random = nullptr;
   g_generator = nullptr;
-  g_drawn = {};
 }
 
 Text NumberText(int n) {
@@ -80,8 +59,9 @@ Text NumberText(int n) {
 }
 
 void ClearDrawFlags() {
-  Game.DrawnFlags.fill(0);
-  Game.PickFlags.fill(0);
+  DrawingMarks& d = Game.Drawing();
+  d.DrawnFlags.fill(0);
+  d.PickFlags.fill(0);
 }
 
 void ClearPickSets() {
@@ -112,25 +92,22 @@ void ResetTallies() {
 }
 
 namespace {
-// The one drawing of a number; below(49) is the source's, or its generator's
-// inlined. marks holds the numbers DrawnFlags marks: a bit test is quicker
-// than reading back a flag just stored.
+// The one drawing of a number, counted; below(49) is the source's, or its
+// generator's inlined. marks: the numbers already drawn. Returns its bit.
 template <typename Below>
-inline std::uint64_t DrawOneNumberWith(Below& below, std::uint64_t marks) {
+inline NumberMask DrawOneNumberWith(Below& below, NumberMask marks) {
   std::uint32_t n;
   do {
     n = below(49) + 1;
   } while ((marks >> n) & 1);
   ++Game.DrawCounts[n];
-  Game.DrawnFlags[n] = static_cast<std::uint8_t>(n);
-  return std::uint64_t{1} << n;
+  return NumberMask{1} << n;
 }
 
-// The six numbers of a drawing, and the mask of them.
+// The six numbers of a drawing, counted, as their mask.
 template <typename Below>
-inline std::uint64_t DrawSixNumbersWith(Below below) {
-  ClearDrawFlags();
-  std::uint64_t marks = 0;
+inline NumberMask DrawSixNumbersWith(Below below) {
+  NumberMask marks = 0;
   for (int i = 0; i < 6; ++i) marks |= DrawOneNumberWith(below, marks);
   return marks;
 }
@@ -138,130 +115,87 @@ inline std::uint64_t DrawSixNumbersWith(Below below) {
 // DrawSixNumbersWith on the quickest way to the source's numbers: a copy of
 // its generator, which stays in registers since the drawing's stores cannot
 // touch it; or, for a source without one, the source itself.
-std::uint64_t DrawSixFromSource() {
+NumberMask DrawSixFromSource() {
   if (Xoshiro256* gen = g_generator) {
     Xoshiro256 local = *gen;
-    const std::uint64_t marks = DrawSixNumbersWith([&local](std::uint32_t n) { return local.Below(n); });
+    const NumberMask marks = DrawSixNumbersWith([&local](std::uint32_t n) { return local.Below(n); });
     *gen = local;
     return marks;
   }
   return DrawSixNumbersWith([](std::uint32_t n) { return g_random->Below(n); });
 }
 
-// "NN  " as four bytes in storage order: the NumberText of n and the two
-// blanks before the next number.
-constexpr auto kDrawnPiece = [] {
-  std::array<std::uint32_t, 50> t{};
-  for (std::uint32_t n = 1; n <= 49; ++n) {
-    const std::uint32_t tens = n < 10 ? ' ' : '0' + n / 10, units = '0' + n % 10;
-    t[n] = tens | units << 8 | std::uint32_t{' '} << 16 | std::uint32_t{' '} << 24;
-  }
-  return t;
-}();
-
 // Bit n set for every n from 1 to 49 whose mark is not 0.
-std::uint64_t MarkMask(const std::array<std::uint8_t, 50>& flags) {
-  std::uint64_t marks = 0;
-  for (int i = 0; i < 48; i += 8) {
-    std::uint64_t x;
-    std::memcpy(&x, &flags[static_cast<std::size_t>(i)], 8);
-    // The top bit of each byte: set when any bit of that byte is.
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kTop = 0x8080808080808080ULL;
-    const std::uint64_t top = (((x & kLow7) + kLow7) | x) & kTop;
-    marks |= ((top >> 7) * 0x0102040810204080ULL >> 56) << i;
-  }
-  marks |= std::uint64_t{flags[48] != 0} << 48;
-  marks |= std::uint64_t{flags[49] != 0} << 49;
-  return marks & ~std::uint64_t{1};
+NumberMask MarkMask(const std::array<std::uint8_t, 50>& flags) {
+  NumberMask marks = 0;
+  for (unsigned n = 1; n <= 49; ++n)
+    if (flags[n] != 0) marks |= NumberMask{1} << n;
+  return marks;
 }
 
-// Text::Head of the NumberText of n: its length and two characters.
-constexpr auto kDrawnHead = [] {
-  std::array<std::uint32_t, 50> t{};
-  for (std::size_t n = 1; n <= 49; ++n) t[n] = 2u | (kDrawnPiece[n] & 0xFFFF) << 8;
-  return t;
-}();
-
-// Number n of a drawing in slot 1..6 of DrawnNumbers.
-inline void PutDrawn(std::size_t slot, unsigned n) {
-  const std::uint32_t head = kDrawnHead[n];
-  std::memcpy(reinterpret_cast<unsigned char*>(&Game.DrawnNumbers[slot]), &head, sizeof head);
-  SawDrawn(slot - 1, head, n);
-}
-
-// The drawing's texts from the mask of its numbers, in ascending order.
-// six: marks holds exactly six numbers, as a drawing's mask does.
-void BuildDrawnTextFrom(std::uint64_t marks, bool six) {
-  // Written straight into the text, never read back: room for all 49 numbers
-  // (196 characters, within a text's 255), though a drawing has six; marks
-  // set by hand may hold more.
-  char* out = Game.DrawnText.data();
-  // Six numbers, as every drawing has: a loop of known length, unrolled.
-  if (!six) {
-    std::uint64_t past_five = marks;
-    for (int i = 0; i < 5; ++i) past_five &= past_five - 1;
-    six = past_five != 0 && (past_five & (past_five - 1)) == 0;
-  }
-  if (six) {
-    std::uint64_t rest = marks;
-    std::uint32_t pieces[6];
-#pragma GCC unroll 6
-    for (std::size_t slot = 1; slot <= 6; ++slot) {
-      const auto n = static_cast<unsigned>(std::countr_zero(rest));
-      rest &= rest - 1;
-      pieces[slot - 1] = kDrawnPiece[n];
-      PutDrawn(slot, n);
-    }
-    // Whole words, each from registers: a reader copying words gets them
-    // straight from the stores.
-    const std::uint64_t w0 = pieces[0] | std::uint64_t{pieces[1]} << 32;
-    const std::uint64_t w1 = pieces[2] | std::uint64_t{pieces[3]} << 32;
-    const std::uint64_t w2 = pieces[4] | std::uint64_t{pieces[5]} << 32;
-    std::memcpy(out, &w0, 8);
-    std::memcpy(out + 8, &w1, 8);
-    std::memcpy(out + 16, &w2, 8);
-    Game.DrawnText.Resize(22);
-    g_drawn.all_numbers = true;
-    return;
-  }
-  std::size_t len = 0;
-  std::size_t slot = 1;
-  while (marks != 0) {
+void MarkDrawn(DrawingMarks& d, NumberMask marks) {
+  for (; marks != 0; marks &= marks - 1) {
     const auto n = static_cast<unsigned>(std::countr_zero(marks));
-    marks &= marks - 1;
-    std::memcpy(out + len, &kDrawnPiece[n], 4);
-    len += 4;
-    if (slot <= 6) PutDrawn(slot, n);
-    ++slot;
+    d.DrawnFlags[n] = static_cast<std::uint8_t>(n);
   }
-  SawAllDrawn();
-  // Without the blanks after the last number.
-  Game.DrawnText.Resize(len < 2 ? 0 : len - 2);
 }
 
+// BuildDrawnText's rule on the numbers of marks.
+void BuildDrawnTextFrom(DrawingMarks& d, NumberMask marks) {
+  d.DrawnText = DrawnTextOf(marks);
+  for (std::size_t slot = 1; marks != 0 && slot <= 6; ++slot, marks &= marks - 1)
+    d.DrawnNumbers[slot] = NumberText(std::countr_zero(marks));
+}
 }  // namespace
 
-void DrawOneNumber() {
-  auto below = [](std::uint32_t n) { return g_random->Below(n); };
-  DrawOneNumberWith(below, MarkMask(Game.DrawnFlags));
+void GameState::SpellOutDrawing() {
+  const NumberMask six = unspelled_;
+  unspelled_ = 0;
+  // As DrawSixNumbers leaves them: every flag cleared, then the six marked.
+  drawing_.DrawnFlags.fill(0);
+  drawing_.PickFlags.fill(0);
+  MarkDrawn(drawing_, six);
+  BuildDrawnTextFrom(drawing_, six);
 }
 
-void DrawSixNumbers() { DrawSixFromSource(); }
+Text DrawnTextOf(NumberMask marks) {
+  Text t;
+  for (marks &= ~NumberMask{1}; marks != 0; marks &= marks - 1) {
+    if (!t.empty()) t += "  ";
+    t += NumberText(std::countr_zero(marks));
+  }
+  return t;
+}
 
-void BuildDrawnText() { BuildDrawnTextFrom(MarkMask(Game.DrawnFlags), false); }
+void DrawOneNumber() {
+  DrawingMarks& d = Game.Drawing();
+  auto below = [](std::uint32_t n) { return g_random->Below(n); };
+  const NumberMask bit = DrawOneNumberWith(below, MarkMask(d.DrawnFlags));
+  MarkDrawn(d, bit);
+}
+
+void DrawSixNumbers() {
+  ClearDrawFlags();
+  MarkDrawn(Game.Drawing(), DrawSixFromSource());
+}
+
+void BuildDrawnText() {
+  DrawingMarks& d = Game.Drawing();
+  BuildDrawnTextFrom(d, MarkMask(d.DrawnFlags));
+}
 
 void DrawWeek() {
-  // DrawSixNumbers, then BuildDrawnText from the drawing's mask: the flags
-  // just written need not be read back.
-  BuildDrawnTextFrom(DrawSixFromSource(), true);
+  // All that DrawSixNumbers and BuildDrawnText leave follows from the six
+  // numbers: their flags and texts wait until something looks.
+  Game.unspelled_ = DrawSixFromSource();
 }
 
 void PickOneNumber() {
   int n;
   do {
     n = RandomNumber();
-  } while (Game.PickFlags[n] != 0);
-  Game.PickFlags[n] = static_cast<std::uint8_t>(n);
+  } while (Game.Drawing().PickFlags[n] != 0);
+  Game.Drawing().PickFlags[n] = static_cast<std::uint8_t>(n);
 }
 
 void PickSixNumbers() {
@@ -271,11 +205,12 @@ void PickSixNumbers() {
 
 void BuildSetText(std::int16_t set) {
   PickSet& p = Game.PickSets[set];
+  const auto& flags = Game.Drawing().PickFlags;
   p.SetEmpty = false;
   p.SetText.Clear();
   int c = 0;
   for (int n = 1; n <= 49 && c < 6; ++n) {
-    if (Game.PickFlags[n] == 0) continue;
+    if (flags[n] == 0) continue;
     Text t = NumberText(n);
     if (!p.SetText.empty()) p.SetText += ' ';
     p.SetText += t;
@@ -313,27 +248,17 @@ void Tally(unsigned m) {
   if (m == 6) Game.SixMatches = static_cast<std::int16_t>(Game.SixMatches + 1);
 }
 
-// Text by text, as the rule reads: for a drawing with a text that is no
-// NumberText, which only a hand-made state can hold.
+// Text by text, as the rule reads: for a drawing spelled out, whose texts
+// may since have been written by hand.
 [[gnu::noinline]] void ScoreWeekByText() {
+  const auto& drawn = Game.Drawing().DrawnNumbers;
   for (int s = 1; s <= 5; ++s) {
     const PickSet& p = Game.PickSets[s];
     unsigned m = 0;
     for (int k = 1; k <= 6; ++k)
-      for (int j = 1; j <= 6; ++j) m += Game.DrawnNumbers[k] == p.Numbers[j] ? 1u : 0u;
+      for (int j = 1; j <= 6; ++j) m += drawn[k] == p.Numbers[j] ? 1u : 0u;
     Tally(m);
   }
-}
-}  // namespace
-
-namespace {
-// Someone wrote DrawnNumbers since they were last seen: read them again.
-[[gnu::noinline]] void SeeDrawnAgain() {
-  for (std::size_t k = 0; k < 6; ++k) {
-    const std::uint32_t head = Game.DrawnNumbers[k + 1].Head();
-    SawDrawn(k, head, NumberOfHead(head));
-  }
-  SawAllDrawn();
 }
 
 // Byte s - 1 of m: the matches of set s.
@@ -343,21 +268,19 @@ namespace {
 }  // namespace
 
 void ScoreWeek() {
-  std::uint32_t drawn_changed = 0;
-#pragma GCC unroll 6
-  for (std::size_t k = 0; k < 6; ++k)
-    drawn_changed |= Game.DrawnNumbers[k + 1].Head() ^ g_drawn.heads[k];
-  if ((drawn_changed & kHeadBytes) != 0) SeeDrawnAgain();
-  // A drawn text that is no NumberText could still equal an entry. (A flag,
-  // not the six bytes read as one: those were just stored one by one.)
-  if (!g_drawn.all_numbers) {
+  NumberMask drawn = Game.UnspelledDrawing();
+  if (drawn == 0) {
     ScoreWeekByText();
     return;
   }
-  // Byte s - 1: the matches of set s (up to 36, should texts repeat).
+  // Byte s - 1: the entries of set s that are the NumberText of a drawn
+  // number. DrawWeek's drawing has six numbers.
   std::uint64_t m = 0;
 #pragma GCC unroll 6
-  for (std::uint8_t n : g_drawn.numbers) m += Game.PickCounts[n];
+  for (int k = 0; k < 6; ++k) {
+    m += Game.PickCounts[static_cast<unsigned>(std::countr_zero(drawn))];
+    drawn &= drawn - 1;
+  }
   // Most weeks no set matches three: a byte of 3 or more gets its top bit.
   if (((m + 0x7D7D7D7D7DULL) & 0x8080808080ULL) != 0) TallySets(m);
 }

@@ -20,14 +20,33 @@ struct PickSet {
   bool SetEmpty = true;
 };
 
-struct GameState {
-  // Drawing and numbers.
+// This week's drawing as flags and texts, and the pick marks that every
+// drawing clears.
+struct DrawingMarks {
   std::array<std::uint8_t, 50> DrawnFlags{};
   std::array<std::uint8_t, 50> PickFlags{};
-  // Counts since start-up; 64-bit so the graph never shows a wrapped count.
-  std::array<std::uint64_t, 50> DrawCounts{};
   std::array<Text, 7> DrawnNumbers;  // 1..6
   Text DrawnText;
+};
+
+// The bits 1..49 of the numbers of a drawing, as DrawWeek keeps them.
+using NumberMask = std::uint64_t;
+
+class GameState {
+ public:
+  // The drawing's flags and texts, spelled out first if need be: DrawWeek
+  // keeps only the mask of its numbers, tens of millions of times a second,
+  // and the texts are made from it when something looks.
+  DrawingMarks& Drawing() {
+    if (unspelled_ != 0) SpellOutDrawing();
+    return drawing_;
+  }
+  // The numbers of the last DrawWeek while its texts are not spelled out;
+  // 0 once anything has looked at Drawing() since.
+  NumberMask UnspelledDrawing() const { return unspelled_; }
+
+  // Counts since start-up; 64-bit so the graph never shows a wrapped count.
+  std::array<std::uint64_t, 50> DrawCounts{};
   std::array<PickSet, 6> PickSets;  // 1..5
 
   // Tallies and money. 64-bit: a run whose sets cannot win goes on for ever.
@@ -60,6 +79,12 @@ struct GameState {
   // s are NumberText(n). BuildSetText and ClearPickSets keep it; after any
   // other write to Numbers, CountPickSets.
   std::array<std::uint64_t, 50> PickCounts{};
+
+ private:
+  friend void DrawWeek();
+  void SpellOutDrawing();
+  DrawingMarks drawing_;
+  NumberMask unspelled_ = 0;
 };
 
 extern GameState Game;
@@ -79,7 +104,11 @@ void ResetTallies();
 void DrawOneNumber();
 void DrawSixNumbers();
 void BuildDrawnText();
+// DrawSixNumbers, then BuildDrawnText; the flags and texts wait in Game's
+// Drawing() until something looks.
 void DrawWeek();
+// The DrawnText that BuildDrawnText makes of these numbers.
+Text DrawnTextOf(NumberMask six);
 void PickOneNumber();
 void PickSixNumbers();
 void BuildSetText(std::int16_t set);

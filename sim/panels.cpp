@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <limits>
 
 #include "screenlib/format.h"
@@ -205,11 +204,9 @@ struct PanelDisplays {
   // need not wait for the mark of another.
   std::array<bool, kDisplays> held{};
 
-  // The drawing's text: six numbers fit the short copy, a hand-made longer
-  // text is kept whole.
-  std::array<char, 24> drawing_short{};
-  std::size_t drawing_size = 0;
-  Text drawing_long;
+  // The drawing: its numbers while its text is not spelled out, else the text.
+  NumberMask drawing_numbers = 0;
+  Text drawing_text;
   Figure three, four, five, six, weeks, years, won, spent, games;
   Covered matches_covered, weeks_covered, years_covered, won_covered, spent_covered;
   // The games box's inside is blue on black.
@@ -256,9 +253,7 @@ inline void HoldFigure(Figure& f, std::int64_t v, Display display, Span (*span)(
 
 void WriteDrawing() {
   const auto& p = g_panels;
-  const std::string_view text =
-      p.drawing_size <= p.drawing_short.size() ? std::string_view(p.drawing_short.data(), p.drawing_size)
-                                               : p.drawing_long.view();
+  const Text text = p.drawing_numbers != 0 ? DrawnTextOf(p.drawing_numbers) : p.drawing_text;
   WriteText(U8(DrawingPanelAnchor.Col + 5), U8(DrawingPanelAnchor.Row), U8(PanelValueFg),
             U8(PanelValueBg), text);
 }
@@ -353,16 +348,15 @@ Text RightAlign(std::string_view value, std::string_view pad, bool dollar) {
   return t;
 }
 
-// A new drawing every week.
+namespace {
+// A drawing whose text is spelled out, maybe by hand.
+[[gnu::noinline]] void HoldDrawnText() { g_panels.drawing_text = Game.Drawing().DrawnText; }
+}  // namespace
+
+// A new drawing every week: its six numbers are all it needs to keep.
 void ShowDrawing() {
-  auto& p = g_panels;
-  const Text& d = Game.DrawnText;
-  p.drawing_size = d.size();
-  // A fixed length from a text's storage of 255: a few moves, no call.
-  if (d.size() <= p.drawing_short.size())
-    std::memcpy(p.drawing_short.data(), d.data(), p.drawing_short.size());
-  else
-    p.drawing_long = d;
+  g_panels.drawing_numbers = Game.UnspelledDrawing();
+  if (g_panels.drawing_numbers == 0) HoldDrawnText();
   Hold(kDrawing);
 }
 

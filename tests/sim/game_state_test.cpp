@@ -21,8 +21,8 @@ class GameStateTest : public ::testing::Test {
   void SetUp() override { ResetProgramState(fp.platform()); }
   // Gives set s exactly these numbers.
   void SetPicks(int s, std::initializer_list<int> numbers) {
-    Game.PickFlags.fill(0);
-    for (int n : numbers) Game.PickFlags[n] = static_cast<std::uint8_t>(n);
+    Game.Drawing().PickFlags.fill(0);
+    for (int n : numbers) Game.Drawing().PickFlags[n] = static_cast<std::uint8_t>(n);
     BuildSetText(static_cast<std::int16_t>(s));
   }
   FakePlatform fp;
@@ -37,9 +37,9 @@ TEST_F(GameStateTest, NumberTextIsTwoCharacters) {
 TEST_F(GameStateTest, DrawingRetriesTakenNumbersAndSortsThem) {
   fp.random.QueueNumbers({40, 3, 3, 49, 7, 12, 40, 25});
   DrawWeek();
-  EXPECT_EQ(Game.DrawnText, " 3   7  12  25  40  49");
+  EXPECT_EQ(Game.Drawing().DrawnText, " 3   7  12  25  40  49");
   const char* want[] = {"", " 3", " 7", "12", "25", "40", "49"};
-  for (int k = 1; k <= 6; ++k) EXPECT_EQ(Game.DrawnNumbers[k], want[k]) << k;
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(Game.Drawing().DrawnNumbers[k], want[k]) << k;
   // A retried number is counted once.
   EXPECT_EQ(Game.DrawCounts[3], 1u);
   EXPECT_EQ(Game.DrawCounts[40], 1u);
@@ -51,13 +51,13 @@ TEST_F(GameStateTest, EveryDrawingHasSixDistinctNumbers) {
     DrawWeek();
     int marked = 0;
     for (int n = 1; n <= 49; ++n)
-      if (Game.DrawnFlags[n] != 0) {
-        ASSERT_EQ(Game.DrawnFlags[n], n);
+      if (Game.Drawing().DrawnFlags[n] != 0) {
+        ASSERT_EQ(Game.Drawing().DrawnFlags[n], n);
         ++marked;
       }
     ASSERT_EQ(marked, 6);
-    ASSERT_EQ(Game.DrawnText.size(), 22u);
-    for (int k = 2; k <= 6; ++k) ASSERT_LT(Game.DrawnNumbers[k - 1].view(), Game.DrawnNumbers[k].view());
+    ASSERT_EQ(Game.Drawing().DrawnText.size(), 22u);
+    for (int k = 2; k <= 6; ++k) ASSERT_LT(Game.Drawing().DrawnNumbers[k - 1].view(), Game.Drawing().DrawnNumbers[k].view());
   }
 }
 
@@ -132,7 +132,7 @@ TEST_F(GameStateTest, ScoringMatchesTextComparisonForOddEntries) {
       int m = 0;
       for (int k = 1; k <= 6; ++k)
         for (int j = 1; j <= 6; ++j)
-          if (Game.DrawnNumbers[k].view() == Game.PickSets[s].Numbers[j].view()) ++m;
+          if (Game.Drawing().DrawnNumbers[k].view() == Game.PickSets[s].Numbers[j].view()) ++m;
       ++want[m];
     }
     ResetTallies();
@@ -150,11 +150,11 @@ TEST_F(GameStateTest, ScoringSeesDrawnTextsWrittenByHand) {
   for (int s = 2; s <= 5; ++s) SetPicks(s, {});
   fp.random.QueueNumbers({1, 2, 3, 4, 5, 6});
   DrawWeek();
-  Game.DrawnNumbers[4] = "40";
+  Game.Drawing().DrawnNumbers[4] = "40";
   ScoreWeek();
   EXPECT_EQ(Game.FourMatches, 1);
-  Game.DrawnNumbers[5] = "4";  // no number at all
-  Game.DrawnNumbers[6] = "41";
+  Game.Drawing().DrawnNumbers[5] = "4";  // no number at all
+  Game.Drawing().DrawnNumbers[6] = "41";
   ScoreWeek();
   EXPECT_EQ(Game.FiveMatches, 1);
 }
@@ -172,7 +172,7 @@ TEST_F(GameStateTest, GeneratorRoadDrawsTheSameWeeks) {
     SetRandomSource(sources[i]);
     for (int week = 0; week < 1000; ++week) {
       DrawWeek();
-      drawn[i].push_back(Game.DrawnText.str());
+      drawn[i].push_back(Game.Drawing().DrawnText.str());
     }
   }
   SetRandomSource(&fp.random);
@@ -191,8 +191,8 @@ TEST_F(GameStateTest, DrawWeekIsDrawSixNumbersThenBuildDrawnText) {
     bool operator==(const Week&) const = default;
   };
   auto week = [] {
-    Week w{Game.DrawnFlags, Game.PickFlags, Game.DrawCounts, {Game.DrawnText.str()}};
-    for (int k = 1; k <= 6; ++k) w.texts.push_back(Game.DrawnNumbers[k].str());
+    Week w{Game.Drawing().DrawnFlags, Game.Drawing().PickFlags, Game.DrawCounts, {Game.Drawing().DrawnText.str()}};
+    for (int k = 1; k <= 6; ++k) w.texts.push_back(Game.Drawing().DrawnNumbers[k].str());
     return w;
   };
   for (const bool expose : {true, false}) {
@@ -201,7 +201,7 @@ TEST_F(GameStateTest, DrawWeekIsDrawSixNumbersThenBuildDrawnText) {
       SeededSource source(99, expose);
       ResetProgramState(fp.platform());
       SetRandomSource(&source);
-      Game.PickFlags[9] = 9;  // a pick mark left over: the drawing clears it
+      Game.Drawing().PickFlags[9] = 9;  // a pick mark left over: the drawing clears it
       for (int i = 0; i < 2000; ++i) {
         if (out == &whole) {
           DrawWeek();
@@ -219,27 +219,27 @@ TEST_F(GameStateTest, DrawWeekIsDrawSixNumbersThenBuildDrawnText) {
 
 // The operations on their own, on marks set by hand.
 TEST_F(GameStateTest, DrawOneNumberAndBuildDrawnTextReadTheFlags) {
-  Game.DrawnFlags[5] = 5;
+  Game.Drawing().DrawnFlags[5] = 5;
   fp.random.QueueNumbers({5, 7});
   DrawOneNumber();
-  EXPECT_EQ(Game.DrawnFlags[7], 7);
+  EXPECT_EQ(Game.Drawing().DrawnFlags[7], 7);
   EXPECT_EQ(Game.DrawCounts[5], 0u) << "a taken number is drawn again, not counted";
   EXPECT_EQ(Game.DrawCounts[7], 1u);
 
-  Game.DrawnNumbers[3] = "xx";
+  Game.Drawing().DrawnNumbers[3] = "xx";
   BuildDrawnText();
-  EXPECT_EQ(Game.DrawnText, " 5   7");
-  EXPECT_EQ(Game.DrawnNumbers[1], " 5");
-  EXPECT_EQ(Game.DrawnNumbers[2], " 7");
-  EXPECT_EQ(Game.DrawnNumbers[3], "xx") << "slots after the last number keep their texts";
+  EXPECT_EQ(Game.Drawing().DrawnText, " 5   7");
+  EXPECT_EQ(Game.Drawing().DrawnNumbers[1], " 5");
+  EXPECT_EQ(Game.Drawing().DrawnNumbers[2], " 7");
+  EXPECT_EQ(Game.Drawing().DrawnNumbers[3], "xx") << "slots after the last number keep their texts";
 
-  for (int n : {1, 10, 20, 30, 40, 48, 49}) Game.DrawnFlags[n] = static_cast<std::uint8_t>(n);
+  for (int n : {1, 10, 20, 30, 40, 48, 49}) Game.Drawing().DrawnFlags[n] = static_cast<std::uint8_t>(n);
   BuildDrawnText();
-  EXPECT_EQ(Game.DrawnText, " 1   5   7  10  20  30  40  48  49");
-  EXPECT_EQ(Game.DrawnNumbers[6], "30");
-  Game.DrawnFlags.fill(0);
+  EXPECT_EQ(Game.Drawing().DrawnText, " 1   5   7  10  20  30  40  48  49");
+  EXPECT_EQ(Game.Drawing().DrawnNumbers[6], "30");
+  Game.Drawing().DrawnFlags.fill(0);
   BuildDrawnText();
-  EXPECT_EQ(Game.DrawnText, "");
+  EXPECT_EQ(Game.Drawing().DrawnText, "");
 }
 
 // Scoring keeps its own count of the sets: every way the sets change must

@@ -32,8 +32,8 @@ class MainLoopTest : public ::testing::Test {
   // Every set holds numbers 1..3 and the next drawing 1..6: 5 three-matches, $25.
   void ThreeMatchesInEverySet() {
     for (int s = 1; s <= 5; ++s) {
-      Game.PickFlags.fill(0);
-      for (int n : {1, 2, 3, 40}) Game.PickFlags[n] = static_cast<std::uint8_t>(n);
+      Game.Drawing().PickFlags.fill(0);
+      for (int n : {1, 2, 3, 40}) Game.Drawing().PickFlags[n] = static_cast<std::uint8_t>(n);
       BuildSetText(static_cast<std::int16_t>(s));
     }
     fp.random.QueueNumbers({1, 2, 3, 4, 5, 6});
@@ -148,8 +148,8 @@ TEST_F(MainLoopTest, FastestSpeedMakesNoPauseAndStillSeesKeys) {
 // Keys typed during the tune are dropped: only a key after it ends the program.
 TEST_F(MainLoopTest, JackpotShowsItsLinesPlaysTheTuneTwiceAndExits) {
   // Make set 1 hold the next drawing.
-  Game.PickFlags.fill(0);
-  for (int n : {4, 8, 15, 16, 23, 42}) Game.PickFlags[n] = static_cast<std::uint8_t>(n);
+  Game.Drawing().PickFlags.fill(0);
+  for (int n : {4, 8, 15, 16, 23, 42}) Game.Drawing().PickFlags[n] = static_cast<std::uint8_t>(n);
   BuildSetText(1);
   fp.random.QueueNumbers({42, 23, 16, 15, 8, 4});
   const std::int64_t start = fp.clock.now_us;

@@ -36,14 +36,14 @@ std::string DrawingCode() {
   std::string code, text;
   std::array<std::uint8_t, 50> flags{};
   for (std::size_t k = 1; k <= 6; ++k) {
-    const Text& t = Game.DrawnNumbers[k];
+    const Text& t = Game.Drawing().DrawnNumbers[k];
     const int n = t.size() == 2 ? (t[0] == ' ' ? 0 : t[0] - '0') * 10 + (t[1] - '0') : 0;
     if (n < 1 || n > 49 || NumberText(n) != t) return {};
     code += kAlphabet[static_cast<std::size_t>(n - 1)];
     text += (k == 1 ? "" : "  ") + t.str();
     flags[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(n);
   }
-  if (Game.DrawnText != text || Game.DrawnFlags != flags) return {};
+  if (Game.Drawing().DrawnText != text || Game.Drawing().DrawnFlags != flags) return {};
   return code;
 }
 
