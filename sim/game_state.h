@@ -108,7 +108,7 @@ void BuildDrawnText();
 // Drawing() until something looks.
 void DrawWeek();
 // The DrawnText that BuildDrawnText makes of these numbers.
-Text DrawnTextOf(NumberMask six);
+Text DrawnTextOf(NumberMask numbers);
 void PickOneNumber();
 void PickSixNumbers();
 void BuildSetText(std::int16_t set);
