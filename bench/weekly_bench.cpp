@@ -100,6 +100,33 @@ void MainLoopPasses(benchmark::State& state, bool deferred) {
 void BM_MainLoopPassFastest(benchmark::State& state) { MainLoopPasses(state, true); }
 BENCHMARK(BM_MainLoopPassFastest)->ComputeStatistics("min", Fastest);
 
+// The weeks of the main loop at the fastest speed, as the program runs them:
+// each pass and the quiet weeks after it. Time per week.
+void BM_MainLoopWeeksFastest(benchmark::State& state) {
+  NullTerminal terminal;
+  SystemClock clock;
+  SystemRandom random;
+  random.SeedFromClock();
+  ResetProgramState(Platform{&terminal, nullptr, &clock, &random});
+  SetCommandLine({"r", "n"});
+  StartUpBeforeLoop();
+  FivePerSet();
+  ShowPickSets();
+  Game.Running = true;
+  Game.SpeedDelay = 0;
+  Game.LastKey = 0;
+  std::int64_t weeks = 0;
+  for (auto _ : state) {
+    const std::int64_t before = Game.GamesPlayed;
+    MainLoopPass();
+    RunQuietWeeks();
+    weeks += Game.GamesPlayed - before;
+  }
+  state.counters["s_per_week"] = benchmark::Counter(static_cast<double>(weeks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  benchmark::DoNotOptimize(Screen().cells[0]);
+}
+BENCHMARK(BM_MainLoopWeeksFastest)->ComputeStatistics("min", Fastest);
+
 // What holding the displays buys.
 void BM_MainLoopPassEveryDisplayWritten(benchmark::State& state) { MainLoopPasses(state, false); }
 BENCHMARK(BM_MainLoopPassEveryDisplayWritten)->ComputeStatistics("min", Fastest);

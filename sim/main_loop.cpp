@@ -1,6 +1,8 @@
 #include "sim/main_loop.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "screenlib/dialogs.h"
 #include "screenlib/writers.h"
@@ -193,25 +195,30 @@ void StartUp() {
   MainLoop();
 }
 
-void MainLoop() {
-  do {
-    MainLoopPass();
-  } while (Game.LastKey != key::kEsc);
+namespace {
+// The weekly time line.
+constexpr std::string_view kTimeNow = "Time Now ";
+constexpr std::uint8_t kTimeNowCol = 63;
+// Looks on the coarse clock a week makes: the key test, the time line, the frame.
+constexpr unsigned kLooksPerWeek = 3;
+
+// A week's rules: the drawing and what it does to the tallies and the money.
+inline void WeekRules() {
+  DrawWeek();
+  ScoreWeek();
+  CountWeek();
+  ComputeBucksWon();
+  ChargeWeek();
 }
 
-// A function of its own, built for speed: inlined into the start-up code,
-// which runs once, the week would be built for size (the drawing's clears as
-// slow string stores), at half the speed.
-[[gnu::hot, gnu::noinline]] void MainLoopPass() {
-  DrawWeek();
+// The rest of a pass, once the week's rules have run: its displays, then the
+// keys, the time and the pause. (The displays read only what they show,
+// which no later rule of the week changes.)
+inline void ShowAndAnswerWeek() {
   ShowDrawing();
-  ScoreWeek();
   ShowMatchCounts();
-  CountWeek();
   ShowWeeksYears();
-  ComputeBucksWon();
   ShowBucksWon();
-  ChargeWeek();
   ShowBucksSpent();
   // Before the jackpot, so that the final screen counts the jackpot week in
   // every panel.
@@ -229,9 +236,49 @@ void MainLoop() {
     Game.LastKey = GetKeyCode();
   }
 
-  ShowTimeLine("Time Now ", 63);
+  ShowTimeLine(kTimeNow, kTimeNowCol);
   PresentScreen(false);
   PollKeysDelay(Game.SpeedDelay);
+}
+
+// How many weeks from now nothing could tell from whole passes: running at
+// the fastest speed with no key to answer, each of the week's looks would
+// find nothing new on the clock's coarse reading, and each display would
+// only keep figures of the widths it holds, which the next pass keeps anew.
+std::uint64_t QuietWeeksAhead() {
+  if (!Game.Running || Game.LastKey != 0 || Game.SpeedDelay != 0 || Game.KeyDuringDelay) return 0;
+  if (!PanelsDeferred() || !KeyWaitingIdle() || !PresentScreenIdle() || !TimeLineIdle(kTimeNow, kTimeNowCol))
+    return 0;
+  return std::min<std::uint64_t>(CoarseLooksLeft() / kLooksPerWeek, WeeksWithinHeldWidths());
+}
+}  // namespace
+
+void MainLoop() {
+  do {
+    MainLoopPass();
+    RunQuietWeeks();
+  } while (Game.LastKey != key::kEsc);
+}
+
+// A function of its own, built for speed: inlined into the start-up code,
+// which runs once, the week would be built for size, at half the speed.
+[[gnu::hot, gnu::noinline]] void MainLoopPass() {
+  WeekRules();
+  ShowAndAnswerWeek();
+}
+
+[[gnu::hot, gnu::noinline]] void RunQuietWeeks() {
+  const std::int64_t won = Game.BucksWon;
+  for (std::uint64_t n = QuietWeeksAhead(); n != 0; --n) {
+    WeekRules();
+    // A match may widen a figure, and the jackpot ends the run: that week
+    // is shown and answered as in a pass.
+    if (Game.BucksWon != won || Game.SixMatches != 0) {
+      ShowAndAnswerWeek();
+      return;
+    }
+    TakeCoarseLooks(kLooksPerWeek);
+  }
 }
 
 void PollKeysDelay(std::int16_t count) {

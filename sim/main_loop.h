@@ -20,6 +20,11 @@ void StartUp();
 void MainLoop();
 // One pass of the main loop: one week drawn, shown and answered.
 void MainLoopPass();
+// After a pass, the weeks that follow it unseen: only their rules run, as
+// long as a pass would have shown nothing a reader could tell from the next
+// pass (none at all unless running at the fastest speed with the displays
+// held). A week with a match is shown and answered as a pass would be.
+void RunQuietWeeks();
 void PollKeysDelay(std::int16_t count);
 
 // The whole program on a platform: the state reset onto it, StartUp, MainLoop

@@ -334,6 +334,26 @@ void SetPanelsDeferred(bool deferred) {
   g_panels.deferred = deferred;
 }
 
+bool PanelsDeferred() { return g_panels.deferred; }
+
+std::uint64_t WeeksWithinHeldWidths() {
+  const auto& p = g_panels;
+  const auto holds = [](const Figure& f, std::int64_t v) { return f.value == v && f.span.Holds(v); };
+  if (!holds(p.three, Game.ThreeMatches) || !holds(p.four, Game.FourMatches) ||
+      !holds(p.five, Game.FiveMatches) || !holds(p.six, Game.SixMatches) || !holds(p.won, Game.BucksWon) ||
+      !holds(p.weeks, Game.Weeks) || !holds(p.years, Game.Years) || !holds(p.spent, Game.BucksSpent) ||
+      !holds(p.games, Game.GamesPlayed) || Game.Weeks < 0 || Game.Weeks >= 52)
+    return 0;
+  // Weeks before v, up by step a week, leaves its span.
+  const auto inside = [](const Figure& f, std::int64_t step) {
+    return static_cast<std::uint64_t>(f.span.hi - 1 - f.value) / static_cast<std::uint64_t>(step);
+  };
+  std::uint64_t weeks = std::min(inside(p.games, 1), inside(p.spent, 5));
+  // The weeks stay in their span all year; the years move at week 52.
+  if (!p.years.span.Holds(Game.Years + 1)) weeks = std::min<std::uint64_t>(weeks, 51 - Game.Weeks);
+  return weeks;
+}
+
 void ResetPanels() {
   if (screen_detail::g_held == &CatchUpPanels) HoldScreenWrites(nullptr);
   g_panels = PanelDisplays{};
@@ -455,6 +475,11 @@ inline bool TimeOfDayStale(Clock* clock, std::int64_t now) {
   Hold(kTime);
 }
 }  // namespace
+
+bool TimeLineIdle(std::string_view label, std::uint8_t col) {
+  return g_panels.held[kTime] && !OtherTimeLine(label, col) &&
+         !TimeOfDayStale(CurrentPlatform().clock, keys_detail::g_coarse.us);
+}
 
 void ShowTimeLine(std::string_view label, std::uint8_t col) {
   auto& t = g_panels.time;

@@ -29,6 +29,15 @@ void ShowTimeLine(std::string_view label, std::uint8_t col);
 // screen is read or written over (see HoldScreenWrites). Not deferred, each
 // writes at once: the same cells at every read, for comparing the two.
 void SetPanelsDeferred(bool deferred);
+bool PanelsDeferred();
+// Whether ShowTimeLine(label, col), made now, would only keep what it holds:
+// that line is held, and its HH:MM is the time of day on the coarse reading.
+bool TimeLineIdle(std::string_view label, std::uint8_t col);
+// How many weeks without a match can go by with every figure the panels hold
+// being Game's now and keeping its width: games up by one a week, money
+// spent by five, years by one every 52 weeks. 0 when a figure held is not
+// Game's.
+std::uint64_t WeeksWithinHeldWidths();
 // Forgets every held value, what the displays remember between writes and
 // the time line's reading; the displays are deferred again.
 void ResetPanels();

@@ -290,6 +290,12 @@ std::int64_t keys_detail::ReadCoarseClock() {
   return g_coarse.us;
 }
 
+bool KeyWaitingIdle() {
+  const std::int64_t now = keys_detail::g_coarse.us;
+  return CoarseLooksLeft() != 0 && In.count == 0 && now - In.last_look_us < kPollIntervalUs &&
+         now >= In.last_look_us;
+}
+
 bool KeyWaiting() {
   // Looks even with keys queued, so that Ctrl-C is seen without delay. Runs
   // once a simulated week: the coarse clock is plenty to space the looks.

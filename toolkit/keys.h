@@ -56,6 +56,14 @@ inline std::int64_t CoarseClockUs() {
   --c.left;
   return c.us;
 }
+// Looks a caller may skip, knowing they would find nothing new: the ones left
+// on the reading now held, which TakeCoarseLooks counts as made (n at most
+// CoarseLooksLeft()), so that the clock is read as often as before.
+inline unsigned CoarseLooksLeft() { return keys_detail::g_coarse.left; }
+inline void TakeCoarseLooks(unsigned n) { keys_detail::g_coarse.left -= n; }
+// Whether KeyWaiting, made now on the reading held, would neither look at
+// the terminal nor find a key: its look on this reading is already made.
+bool KeyWaitingIdle();
 // Pauses up to (ms div 100 - 1) x 100 ms; a key ends it early and is consumed.
 void WaitOrKey(std::int16_t ms);
 

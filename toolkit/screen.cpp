@@ -219,6 +219,12 @@ namespace {
 }
 }  // namespace
 
+bool PresentScreenIdle() {
+  if (CurrentPlatform().terminal == nullptr) return true;
+  return FramesPerSecond() != 0 && CoarseLooksLeft() != 0 && g_frame_asked &&
+         g_frame_asked_us == keys_detail::g_coarse.us;
+}
+
 void PresentScreen(bool force) {
   Terminal* t = CurrentPlatform().terminal;
   if (t == nullptr) return;

@@ -101,6 +101,9 @@ void SetCursorShape(CursorShape shape);
 // Hands the model to the terminal. Without force it keeps to the frame cap
 // (toolkit/frame_cap.h); waits for keys call it with force first.
 void PresentScreen(bool force);
+// Whether PresentScreen(false), made now, would hand the terminal nothing: the
+// coarse reading held is the one the last frame was asked on.
+bool PresentScreenIdle();
 
 // Writes held back. A program that writes the same cells over and over (the
 // weekly figures at full speed) may keep its values and mark the model behind
