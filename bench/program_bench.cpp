@@ -23,6 +23,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bare_loop.h"
@@ -161,18 +162,18 @@ void Stop(Child& c) {
 
 }  // namespace
 
-// Weeks per second of the bare loop over about `seconds`.
-double BareLoopRate(double seconds) {
+// The bare loop for about `seconds`: the weeks it ran and the time they took.
+std::pair<double, double> BareLoopRun(double seconds) {
   kelbo::bench::BareLoop bare(424242);
   const auto t0 = Clock::now();
   double wall = 0;
   while (wall < seconds) {
-    bare.RunWeeks(1'000'000);
+    bare.RunWeeks(100'000);
     wall = std::chrono::duration<double>(Clock::now() - t0).count();
   }
   volatile std::uint64_t sink = bare.matches[3];
   (void)sink;
-  return static_cast<double>(bare.weeks) / wall;
+  return {static_cast<double>(bare.weeks), wall};
 }
 
 int main(int argc, char** argv) {
@@ -208,32 +209,34 @@ int main(int argc, char** argv) {
   }
 
   // The fastest speed until `seconds` of it are measured. A jackpot ends a
-  // run (after a second or two on average, by chance): the next run takes
-  // the next seed, and the figures add up over all of them.
+  // run (within a second, by chance): the next run takes the next seed, and
+  // the figures add up over all of them. After each run the bare loop runs
+  // as long, so that both rates are taken over the same spells of a machine
+  // whose speed comes and goes.
   long long weeks = 0;
   std::uint64_t bytes = 0;
   double cpu = 0, wall = 0;
+  double bare_weeks = 0, bare_wall = 0;
   long peak_kib = 0;
   int runs = 0, jackpots = 0;
   std::string per_run;  // weeks/s of each run
-  for (unsigned seed = 1; wall < seconds && runs < 100; ++seed, ++runs) {
+  for (unsigned seed = 1; wall < seconds && runs < 400; ++seed, ++runs) {
     Child c = Start(binary, {"r", "n"}, conf, seed);
     Pump(c, 0.3);
     Send(c, "\r");  // past the banner
     Pump(c, 0.2);
     for (int i = 0; i < 4; ++i) {  // F1 four times: slowest, slow, fast, fastest
       Send(c, "\x1bOP");
-      Pump(c, 0.05);
+      Pump(c, i < 3 ? 0.05 : 0.01);
     }
-    Pump(c, 0.1);
-    // Sample the Games Played figure every 0.1 s until the jackpot; the last
-    // sample before it closes the run's window.
+    // Sample the Games Played figure every 20 ms until the jackpot; the
+    // last sample before it closes the run's window.
     long long g0 = GamesOnScreen(c), g1 = g0;
     std::uint64_t b0 = c.bytes, b1 = b0;
     double cpu0 = CpuSeconds(c.pid), cpu1 = cpu0;
     auto t0 = Clock::now(), t1 = t0;
     while (wall + std::chrono::duration<double>(Clock::now() - t0).count() < seconds) {
-      Pump(c, 0.1);
+      Pump(c, 0.02);
       if (Row(c, 3, 57, 18).find("Jack Pot") != std::string::npos) {
         ++jackpots;
         break;
@@ -243,18 +246,22 @@ int main(int argc, char** argv) {
       cpu1 = CpuSeconds(c.pid);
       t1 = Clock::now();
     }
-    if (g0 >= 0 && g1 >= g0) {
-      const double run_wall = std::chrono::duration<double>(t1 - t0).count();
-      if (run_wall > 0)
-        per_run += " " + std::to_string(std::lround(static_cast<double>(g1 - g0) / run_wall / 1000)) + "k";
+    const double run_wall = std::chrono::duration<double>(t1 - t0).count();
+    if (g0 >= 0 && g1 > g0 && run_wall > 0) {
+      per_run += " " + std::to_string(std::lround(static_cast<double>(g1 - g0) / run_wall / 1000)) + "k";
       weeks += g1 - g0;
       bytes += b1 - b0;
       cpu += cpu1 - cpu0;
-      wall += std::chrono::duration<double>(t1 - t0).count();
+      wall += run_wall;
     }
     const long kib = PeakKiB(c.pid);
     if (kib > peak_kib) peak_kib = kib;
     Stop(c);
+    if (run_wall > 0) {
+      const auto [w, t] = BareLoopRun(run_wall);
+      bare_weeks += w;
+      bare_wall += t;
+    }
   }
   std::printf("fastest: %.0f weeks/s, %.0f bytes/s to the terminal, %.0f %% CPU over %.1f s"
               " in %d runs (%d ended in the jackpot)\n",
@@ -264,8 +271,15 @@ int main(int argc, char** argv) {
   std::printf("fastest, run by run (weeks/s):%s\n", per_run.c_str());
   std::printf("peak resident memory: %ld KiB\n", peak_kib);
   const double program_rate = wall > 0 ? static_cast<double>(weeks) / wall : 0.0;
-  const double bare_rate = BareLoopRate(seconds < 2 ? seconds : 2);
-  std::printf("bare loop (six drawn, five sets scored, bit masks and popcount): %.0f weeks/s\n", bare_rate);
+  const double bare_between = bare_wall > 0 ? bare_weeks / bare_wall : 0.0;
+  // And once more on its own, two seconds at a stretch; the ratio is taken
+  // against the quicker of the two.
+  const auto [alone_weeks, alone_wall] = BareLoopRun(2);
+  const double bare_alone = alone_weeks / alone_wall;
+  const double bare_rate = bare_between > bare_alone ? bare_between : bare_alone;
+  std::printf("bare loop (six drawn, five sets scored, bit masks and popcount): %.0f weeks/s"
+              " between the runs, %.0f weeks/s on its own\n",
+              bare_between, bare_alone);
   std::printf("whole program / bare loop: %.2f\n", bare_rate > 0 ? program_rate / bare_rate : 0.0);
   return 0;
 }

@@ -267,22 +267,31 @@ void Tally(unsigned m) {
 }
 }  // namespace
 
-void ScoreWeek() {
-  NumberMask drawn = Game.UnspelledDrawing();
-  if (drawn == 0) {
-    ScoreWeekByText();
-    return;
-  }
-  // Byte s - 1: the entries of set s that are the NumberText of a drawn
-  // number. DrawWeek's drawing has six numbers.
+namespace {
+// Byte s - 1: the entries of set s that are the NumberText of a number of
+// the drawing, which has six numbers.
+inline std::uint64_t SetMatches(NumberMask drawn) {
   std::uint64_t m = 0;
 #pragma GCC unroll 6
   for (int k = 0; k < 6; ++k) {
     m += Game.PickCounts[static_cast<unsigned>(std::countr_zero(drawn))];
     drawn &= drawn - 1;
   }
-  // Most weeks no set matches three: a byte of 3 or more gets its top bit.
-  if (((m + 0x7D7D7D7D7DULL) & 0x8080808080ULL) != 0) TallySets(m);
+  return m;
+}
+
+// Most weeks no set matches three: a byte of 3 or more gets its top bit.
+inline bool AnySetMatchesThree(std::uint64_t m) { return ((m + 0x7D7D7D7D7DULL) & 0x8080808080ULL) != 0; }
+}  // namespace
+
+void ScoreWeek() {
+  const NumberMask drawn = Game.UnspelledDrawing();
+  if (drawn == 0) {
+    ScoreWeekByText();
+    return;
+  }
+  const std::uint64_t m = SetMatches(drawn);
+  if (AnySetMatchesThree(m)) TallySets(m);
 }
 
 void CountWeek() {
@@ -299,5 +308,44 @@ void ComputeBucksWon() {
 }
 
 void ChargeWeek() { Game.BucksSpent += 5; }
+
+std::uint64_t PlayWeeks(std::uint64_t n) {
+  std::uint64_t played = 0;
+  if (g_generator == nullptr) {
+    while (played < n) {
+      const auto three = Game.ThreeMatches, four = Game.FourMatches, five = Game.FiveMatches;
+      const auto six = Game.SixMatches;
+      DrawWeek();
+      ScoreWeek();
+      CountWeek();
+      ComputeBucksWon();
+      ChargeWeek();
+      ++played;
+      if (three != Game.ThreeMatches || four != Game.FourMatches || five != Game.FiveMatches ||
+          six != Game.SixMatches)
+        break;
+    }
+    return played;
+  }
+  // The same weeks with the generator in registers throughout. The winnings
+  // follow from the tallies alone, so they are worked out once at the end.
+  Xoshiro256 local = *g_generator;
+  const auto below = [&local](std::uint32_t k) { return local.Below(k); };
+  while (played < n) {
+    const NumberMask drawn = DrawSixNumbersWith(below);
+    Game.unspelled_ = drawn;
+    CountWeek();
+    ChargeWeek();
+    ++played;
+    const std::uint64_t m = SetMatches(drawn);
+    if (AnySetMatchesThree(m)) [[unlikely]] {
+      TallySets(m);
+      break;
+    }
+  }
+  *g_generator = local;
+  if (played != 0) ComputeBucksWon();
+  return played;
+}
 
 }  // namespace kelbo

@@ -82,6 +82,7 @@ class GameState {
 
  private:
   friend void DrawWeek();
+  friend std::uint64_t PlayWeeks(std::uint64_t n);
   void SpellOutDrawing();
   DrawingMarks drawing_;
   NumberMask unspelled_ = 0;
@@ -119,5 +120,9 @@ void ScoreWeek();
 void CountWeek();
 void ComputeBucksWon();
 void ChargeWeek();
+// The rules of up to n weeks, each DrawWeek, ScoreWeek, CountWeek,
+// ComputeBucksWon and ChargeWeek in turn, ending after the first week that
+// changes a tally. Returns the weeks played.
+std::uint64_t PlayWeeks(std::uint64_t n);
 
 }  // namespace kelbo

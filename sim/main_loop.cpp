@@ -246,7 +246,9 @@ inline void ShowAndAnswerWeek() {
 // find nothing new on the clock's coarse reading, and each display would
 // only keep figures of the widths it holds, which the next pass keeps anew.
 std::uint64_t QuietWeeksAhead() {
-  if (!Game.Running || Game.LastKey != 0 || Game.SpeedDelay != 0 || Game.KeyDuringDelay) return 0;
+  if (!Game.Running || Game.LastKey != 0 || Game.SpeedDelay != 0 || Game.KeyDuringDelay ||
+      Game.SixMatches != 0)
+    return 0;
   if (!PanelsDeferred() || !KeyWaitingIdle() || !PresentScreenIdle() || !TimeLineIdle(kTimeNow, kTimeNowCol))
     return 0;
   return std::min<std::uint64_t>(CoarseLooksLeft() / kLooksPerWeek, WeeksWithinHeldWidths());
@@ -268,16 +270,20 @@ void MainLoop() {
 }
 
 [[gnu::hot, gnu::noinline]] void RunQuietWeeks() {
-  const std::int64_t won = Game.BucksWon;
-  for (std::uint64_t n = QuietWeeksAhead(); n != 0; --n) {
-    WeekRules();
-    // A match may widen a figure, and the jackpot ends the run: that week
-    // is shown and answered as in a pass.
-    if (Game.BucksWon != won || Game.SixMatches != 0) {
+  std::uint64_t n = QuietWeeksAhead();
+  while (n != 0) {
+    const std::int64_t won = Game.BucksWon;
+    const std::uint64_t played = PlayWeeks(n);
+    n -= played;
+    // A match may widen a figure, and the jackpot ends the run: then the
+    // last week is shown and answered as in a pass.
+    const bool matched = Game.BucksWon != won || Game.SixMatches != 0;
+    if (matched && (Game.SixMatches != 0 || !FiguresKeepHeldWidths())) {
+      TakeCoarseLooks(kLooksPerWeek * static_cast<unsigned>(played - 1));
       ShowAndAnswerWeek();
       return;
     }
-    TakeCoarseLooks(kLooksPerWeek);
+    TakeCoarseLooks(kLooksPerWeek * static_cast<unsigned>(played));
   }
 }
 

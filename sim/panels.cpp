@@ -336,20 +336,23 @@ void SetPanelsDeferred(bool deferred) {
 
 bool PanelsDeferred() { return g_panels.deferred; }
 
+bool FiguresKeepHeldWidths() {
+  const auto& p = g_panels;
+  return p.three.span.Holds(Game.ThreeMatches) && p.four.span.Holds(Game.FourMatches) &&
+         p.five.span.Holds(Game.FiveMatches) && p.six.span.Holds(Game.SixMatches) &&
+         p.won.span.Holds(Game.BucksWon) && p.weeks.span.Holds(Game.Weeks) && p.years.span.Holds(Game.Years) &&
+         p.spent.span.Holds(Game.BucksSpent) && p.games.span.Holds(Game.GamesPlayed);
+}
+
 std::uint64_t WeeksWithinHeldWidths() {
   const auto& p = g_panels;
-  const auto holds = [](const Figure& f, std::int64_t v) { return f.value == v && f.span.Holds(v); };
-  if (!holds(p.three, Game.ThreeMatches) || !holds(p.four, Game.FourMatches) ||
-      !holds(p.five, Game.FiveMatches) || !holds(p.six, Game.SixMatches) || !holds(p.won, Game.BucksWon) ||
-      !holds(p.weeks, Game.Weeks) || !holds(p.years, Game.Years) || !holds(p.spent, Game.BucksSpent) ||
-      !holds(p.games, Game.GamesPlayed) || Game.Weeks < 0 || Game.Weeks >= 52)
-    return 0;
-  // Weeks before v, up by step a week, leaves its span.
-  const auto inside = [](const Figure& f, std::int64_t step) {
-    return static_cast<std::uint64_t>(f.span.hi - 1 - f.value) / static_cast<std::uint64_t>(step);
+  if (!FiguresKeepHeldWidths() || Game.Weeks < 0 || Game.Weeks >= 52) return 0;
+  // Weeks before v, up by step a week, leaves the span f holds.
+  const auto inside = [](const Figure& f, std::int64_t v, std::int64_t step) {
+    return static_cast<std::uint64_t>(f.span.hi - 1 - v) / static_cast<std::uint64_t>(step);
   };
-  std::uint64_t weeks = std::min(inside(p.games, 1), inside(p.spent, 5));
-  // The weeks stay in their span all year; the years move at week 52.
+  std::uint64_t weeks = std::min(inside(p.games, Game.GamesPlayed, 1), inside(p.spent, Game.BucksSpent, 5));
+  // The weeks keep their span all year; the years move at week 52.
   if (!p.years.span.Holds(Game.Years + 1)) weeks = std::min<std::uint64_t>(weeks, 51 - Game.Weeks);
   return weeks;
 }

@@ -33,10 +33,11 @@ bool PanelsDeferred();
 // Whether ShowTimeLine(label, col), made now, would only keep what it holds:
 // that line is held, and its HH:MM is the time of day on the coarse reading.
 bool TimeLineIdle(std::string_view label, std::uint8_t col);
-// How many weeks without a match can go by with every figure the panels hold
-// being Game's now and keeping its width: games up by one a week, money
-// spent by five, years by one every 52 weeks. 0 when a figure held is not
-// Game's.
+// Whether every figure of Game now has the width of the one its display
+// holds, so that showing it would only keep it.
+bool FiguresKeepHeldWidths();
+// How many weeks without a match can go by with FiguresKeepHeldWidths true:
+// games up by one a week, money spent by five, years by one every 52 weeks.
 std::uint64_t WeeksWithinHeldWidths();
 // Forgets every held value, what the displays remember between writes and
 // the time line's reading; the displays are deferred again.

@@ -36,9 +36,10 @@ bool KeyWaiting();
 // The platform clock's coarse reading for what looks at the time every
 // simulated week: a reading costs several nanoseconds, so the clock is read
 // again only every kCoarseLooks looks, and on the first look after any other
-// reading of the clock here (every wait makes one). At full speed a look is
-// thus a fraction of a microsecond late, well inside the clock's own grain.
-inline constexpr unsigned kCoarseLooks = 32;
+// reading of the clock here (every wait makes one). At full speed, three
+// looks a week, a look is thus a microsecond or two late, well inside the
+// clock's own grain of a millisecond or more.
+inline constexpr unsigned kCoarseLooks = 128;
 namespace keys_detail {
 struct CoarseLooks {
   std::int64_t us = 0;

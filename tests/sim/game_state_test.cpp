@@ -217,6 +217,63 @@ TEST_F(GameStateTest, DrawWeekIsDrawSixNumbersThenBuildDrawnText) {
   }
 }
 
+// PlayWeeks is its five operations week by week, stopping after the first
+// week that changes a tally, on either road to the generator: the same
+// record after every call, whatever the number of weeks asked for.
+TEST_F(GameStateTest, PlayWeeksIsTheWeeklyRulesUpToTheFirstNewTally) {
+  struct Record {
+    std::uint64_t played;
+    std::vector<std::int64_t> figures;
+    std::array<std::uint64_t, 50> counts;
+    std::string drawn;
+    bool operator==(const Record&) const = default;
+  };
+  const auto record = [](std::uint64_t played) {
+    return Record{played,
+                  {Game.ThreeMatches, Game.FourMatches, Game.FiveMatches, Game.SixMatches, Game.Weeks,
+                   Game.Years, Game.GamesPlayed, Game.BucksWon, Game.BucksSpent},
+                  Game.DrawCounts,
+                  Game.Drawing().DrawnText.str()};
+  };
+  const std::uint64_t asks[] = {1, 7, 1000, 3};
+  for (const bool expose : {true, false}) {
+    std::vector<Record> by_ops, played;
+    for (std::vector<Record>* out : {&by_ops, &played}) {
+      SeededSource source(5, expose);
+      ResetProgramState(fp.platform());
+      SetRandomSource(&source);
+      RandomPickSets();
+      ResetTallies();
+      for (int call = 0; call < 400; ++call) {
+        const std::uint64_t n = asks[call % std::size(asks)];
+        if (out == &played) {
+          out->push_back(record(PlayWeeks(n)));
+          continue;
+        }
+        std::uint64_t weeks = 0;
+        while (weeks < n) {
+          const std::int64_t tallies =
+              Game.ThreeMatches + Game.FourMatches + Game.FiveMatches + Game.SixMatches;
+          DrawWeek();
+          ScoreWeek();
+          CountWeek();
+          ComputeBucksWon();
+          ChargeWeek();
+          ++weeks;
+          if (Game.ThreeMatches + Game.FourMatches + Game.FiveMatches + Game.SixMatches != tallies) break;
+        }
+        out->push_back(record(weeks));
+      }
+      out->push_back(record(source.Below(1'000'000)));
+      SetRandomSource(&fp.random);
+    }
+    ASSERT_EQ(by_ops.size(), played.size());
+    for (std::size_t i = 0; i < by_ops.size(); ++i)
+      ASSERT_TRUE(by_ops[i] == played[i]) << (expose ? "generator inlined" : "through Below") << ", call " << i;
+    EXPECT_GT(played[played.size() - 2].figures[0], 0) << "no week matched three";
+  }
+}
+
 // The operations on their own, on marks set by hand.
 TEST_F(GameStateTest, DrawOneNumberAndBuildDrawnTextReadTheFlags) {
   Game.Drawing().DrawnFlags[5] = 5;
