@@ -44,8 +44,9 @@ class NullTerminal : public Terminal {
 void FivePerSet() {
   ClearPickSets();
   for (std::int16_t s = 1; s <= 5; ++s) {
-    Game.Drawing().PickFlags.fill(0);
-    for (int i = 0; i < 5; ++i) Game.Drawing().PickFlags[static_cast<std::size_t>(s * 7 + i)] = static_cast<std::uint8_t>(s * 7 + i);
+    auto& flags = Game.Drawing().PickFlags;
+    flags.fill(0);
+    for (int i = 0; i < 5; ++i) flags[static_cast<std::size_t>(s * 7 + i)] = static_cast<std::uint8_t>(s * 7 + i);
     BuildSetText(s);
   }
 }
@@ -122,7 +123,8 @@ void BM_MainLoopWeeksFastest(benchmark::State& state) {
     RunQuietWeeks();
     weeks += Game.GamesPlayed - before;
   }
-  state.counters["s_per_week"] = benchmark::Counter(static_cast<double>(weeks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["s_per_week"] =
+      benchmark::Counter(static_cast<double>(weeks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   benchmark::DoNotOptimize(Screen().cells[0]);
 }
 BENCHMARK(BM_MainLoopWeeksFastest)->ComputeStatistics("min", Fastest);
@@ -140,6 +142,18 @@ void BM_DrawWeek(benchmark::State& state) {
   benchmark::DoNotOptimize(Game.Drawing().DrawnText);
 }
 BENCHMARK(BM_DrawWeek)->ComputeStatistics("min", Fastest);
+
+// What keeping only the mask saves: the drawing spelled out every week.
+void BM_DrawWeekSpelledOut(benchmark::State& state) {
+  SystemRandom random;
+  random.SeedFromClock();
+  SetRandomSource(&random);
+  for (auto _ : state) {
+    DrawWeek();
+    benchmark::DoNotOptimize(Game.Drawing().DrawnText);
+  }
+}
+BENCHMARK(BM_DrawWeekSpelledOut)->ComputeStatistics("min", Fastest);
 
 void BM_ScoreWeek(benchmark::State& state) {
   SystemRandom random;

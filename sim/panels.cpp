@@ -340,8 +340,9 @@ bool FiguresKeepHeldWidths() {
   const auto& p = g_panels;
   return p.three.span.Holds(Game.ThreeMatches) && p.four.span.Holds(Game.FourMatches) &&
          p.five.span.Holds(Game.FiveMatches) && p.six.span.Holds(Game.SixMatches) &&
-         p.won.span.Holds(Game.BucksWon) && p.weeks.span.Holds(Game.Weeks) && p.years.span.Holds(Game.Years) &&
-         p.spent.span.Holds(Game.BucksSpent) && p.games.span.Holds(Game.GamesPlayed);
+         p.won.span.Holds(Game.BucksWon) && p.weeks.span.Holds(Game.Weeks) &&
+         p.years.span.Holds(Game.Years) && p.spent.span.Holds(Game.BucksSpent) &&
+         p.games.span.Holds(Game.GamesPlayed);
 }
 
 std::uint64_t WeeksWithinHeldWidths() {

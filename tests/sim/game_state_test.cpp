@@ -57,7 +57,8 @@ TEST_F(GameStateTest, EveryDrawingHasSixDistinctNumbers) {
       }
     ASSERT_EQ(marked, 6);
     ASSERT_EQ(Game.Drawing().DrawnText.size(), 22u);
-    for (int k = 2; k <= 6; ++k) ASSERT_LT(Game.Drawing().DrawnNumbers[k - 1].view(), Game.Drawing().DrawnNumbers[k].view());
+    const auto& texts = Game.Drawing().DrawnNumbers;
+    for (int k = 2; k <= 6; ++k) ASSERT_LT(texts[k - 1].view(), texts[k].view());
   }
 }
 
@@ -191,8 +192,9 @@ TEST_F(GameStateTest, DrawWeekIsDrawSixNumbersThenBuildDrawnText) {
     bool operator==(const Week&) const = default;
   };
   auto week = [] {
-    Week w{Game.Drawing().DrawnFlags, Game.Drawing().PickFlags, Game.DrawCounts, {Game.Drawing().DrawnText.str()}};
-    for (int k = 1; k <= 6; ++k) w.texts.push_back(Game.Drawing().DrawnNumbers[k].str());
+    const DrawingMarks& d = Game.Drawing();
+    Week w{d.DrawnFlags, d.PickFlags, Game.DrawCounts, {d.DrawnText.str()}};
+    for (int k = 1; k <= 6; ++k) w.texts.push_back(d.DrawnNumbers[k].str());
     return w;
   };
   for (const bool expose : {true, false}) {
@@ -269,7 +271,8 @@ TEST_F(GameStateTest, PlayWeeksIsTheWeeklyRulesUpToTheFirstNewTally) {
     }
     ASSERT_EQ(by_ops.size(), played.size());
     for (std::size_t i = 0; i < by_ops.size(); ++i)
-      ASSERT_TRUE(by_ops[i] == played[i]) << (expose ? "generator inlined" : "through Below") << ", call " << i;
+      ASSERT_TRUE(by_ops[i] == played[i]) << (expose ? "generator inlined" : "through Below") << ", call "
+                                          << i;
     EXPECT_GT(played[played.size() - 2].figures[0], 0) << "no week matched three";
   }
 }
