@@ -211,18 +211,23 @@ inline void WeekRules() {
   ChargeWeek();
 }
 
-// The rest of a pass, once the week's rules have run: its displays, then the
-// keys, the time and the pause. (The displays read only what they show,
-// which no later rule of the week changes.)
-inline void ShowAndAnswerWeek() {
+// The week's figures, once its rules have run. (Each display reads only
+// what it shows, which no later rule of the week changes.)
+inline void ShowWeekFigures() {
   ShowDrawing();
   ShowMatchCounts();
   ShowWeeksYears();
   ShowBucksWon();
   ShowBucksSpent();
-  // Before the jackpot, so that the final screen counts the jackpot week in
-  // every panel.
   ShowGamesPlayed();
+}
+
+// The rest of a pass, once the week's rules have run: its figures, then the
+// keys, the time and the pause.
+inline void ShowAndAnswerWeek() {
+  // The games before the jackpot, so that the final screen counts the
+  // jackpot week in every panel.
+  ShowWeekFigures();
   if (Game.SixMatches != 0) JackpotEnd();
   // Running with no key to answer, as every week at full speed goes: of all
   // the branches only the speed label is left.
@@ -271,6 +276,7 @@ void MainLoop() {
 
 [[gnu::hot, gnu::noinline]] void RunQuietWeeks() {
   std::uint64_t n = QuietWeeksAhead();
+  if (n == 0) return;
   while (n != 0) {
     const std::int64_t won = Game.BucksWon;
     const std::uint64_t played = PlayWeeks(n);
@@ -285,6 +291,9 @@ void MainLoop() {
     }
     TakeCoarseLooks(kLooksPerWeek * static_cast<unsigned>(played));
   }
+  // The last week's figures held, as its pass would hold them; its speed
+  // label and time line are the ones held already.
+  ShowWeekFigures();
 }
 
 void PollKeysDelay(std::int16_t count) {

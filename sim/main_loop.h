@@ -20,10 +20,12 @@ void StartUp();
 void MainLoop();
 // One pass of the main loop: one week drawn, shown and answered.
 void MainLoopPass();
-// After a pass, the weeks that follow it unseen: only their rules run, as
-// long as a pass would have shown nothing a reader could tell from the next
-// pass (none at all unless running at the fastest speed with the displays
-// held). A week with a match is shown and answered as a pass would be.
+// After a pass, the weeks that follow it as passes would, for as long as
+// their looks would find nothing new and their figures keep the widths held
+// (none at all unless running at the fastest speed with the displays held):
+// only their rules run, and the last week's figures are held. A week with a
+// match that widens a figure, or the jackpot, is shown and answered as in a
+// pass.
 void RunQuietWeeks();
 void PollKeysDelay(std::int16_t count);
 

@@ -14,6 +14,8 @@
 #include "sim/main_loop.h"
 #include "sim/panels.h"
 #include "sim/program_state.h"
+#include "screens/main_screen.h"
+#include "tests/sim/seeded_source.h"
 #include "tests/support/fakes.h"
 #include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
@@ -151,6 +153,65 @@ TEST(HeldDisplaysTest, EveryReadSeesWhatWritingAtOnceWouldHaveMade) {
         << "read " << i << " of " << held.reads.size() << (b.forced ? " (forced)" : "")
         << "\nwritten at once:\n" << Rows(a.model) << "\nheld:\n" << Rows(b.model);
   }
+}
+
+// The weeks after a pass that run their rules alone, past figures just
+// below a new width: the screen read after each pass and the weeks after
+// it, against every display written every week.
+TEST(HeldDisplaysTest, QuietWeeksAcrossNewWidthsLeaveWhatPassesWould) {
+  struct WeekRead {
+    std::int64_t games, years, won, spent;
+    ScreenModel model;
+  };
+  const auto run = [](bool deferred, const std::vector<WeekRead>* follow) {
+    testing::FakePlatform fp;
+    ResetProgramState(fp.platform());
+    testing::SeededSource source(8, true);
+    SetRandomSource(&source);
+    SetPanelsDeferred(deferred);
+    fp.clock.tick_us = 10;
+    RandomPickSets();
+    DrawMainScreen();
+    ShowPickSets();
+    // One three-match from $10,000, a few weeks from 100,000 games and
+    // $100,000 spent, the years turning to 10 this year.
+    Game.ThreeMatches = 1'999;
+    Game.GamesPlayed = 99'990;
+    Game.BucksSpent = 99'960;
+    Game.Years = 9;
+    Game.Weeks = 40;
+    Game.Running = true;
+    Game.SpeedDelay = 0;
+    Game.LastKey = 0;
+    std::vector<WeekRead> reads;
+    for (std::size_t i = 0; i < (follow ? follow->size() : 300); ++i) {
+      if (follow) {
+        while (Game.GamesPlayed < (*follow)[i].games) MainLoopPass();
+      } else {
+        MainLoopPass();
+        RunQuietWeeks();
+      }
+      reads.push_back({Game.GamesPlayed, Game.Years, Game.BucksWon, Game.BucksSpent, Screen()});
+    }
+    SetPanelsDeferred(true);
+    SetRandomSource(&fp.random);
+    return reads;
+  };
+  const std::vector<WeekRead> held = run(true, nullptr);
+  const std::vector<WeekRead> at_once = run(false, &held);
+  ASSERT_GT(held.back().games - held.front().games, 2 * static_cast<std::int64_t>(held.size()))
+      << "hardly any quiet weeks";
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    ASSERT_EQ(at_once[i].games, held[i].games);
+    ASSERT_TRUE(at_once[i].model.cells == held[i].model.cells)
+        << "read " << i << " after week " << held[i].games << "\nwritten at once:\n"
+        << Rows(at_once[i].model) << "\nheld:\n" << Rows(held[i].model);
+  }
+  // Every width above was crossed.
+  EXPECT_GE(held.back().games, 100'000);
+  EXPECT_GE(held.back().years, 10);
+  EXPECT_GE(held.back().won, 10'000);
+  EXPECT_GE(held.back().spent, 100'000);
 }
 
 }  // namespace
