@@ -227,10 +227,11 @@ int main(int argc, char** argv) {
     Pump(c, 0.2);
     for (int i = 0; i < 4; ++i) {  // F1 four times: slowest, slow, fast, fastest
       Send(c, "\x1bOP");
-      Pump(c, i < 3 ? 0.05 : 0.01);
+      Pump(c, 0.05);
     }
     // Sample the Games Played figure every 20 ms until the jackpot; the
-    // last sample before it closes the run's window.
+    // first sample comes from a frame of the fastest speed, the last sample
+    // before the jackpot closes the run's window.
     long long g0 = GamesOnScreen(c), g1 = g0;
     std::uint64_t b0 = c.bytes, b1 = b0;
     double cpu0 = CpuSeconds(c.pid), cpu1 = cpu0;
