@@ -254,7 +254,8 @@ std::uint64_t QuietWeeksAhead() {
   if (!Game.Running || Game.LastKey != 0 || Game.SpeedDelay != 0 || Game.KeyDuringDelay ||
       Game.SixMatches != 0)
     return 0;
-  if (!PanelsDeferred() || !KeyWaitingIdle() || !PresentScreenIdle() || !TimeLineIdle(kTimeNow, kTimeNowCol))
+  if (!PanelsDeferred() || !KeyWaitingIdle() || !PresentScreenIdle() ||
+      !TimeLineIdle(kTimeNow, kTimeNowCol))
     return 0;
   return std::min<std::uint64_t>(CoarseLooksLeft() / kLooksPerWeek, WeeksWithinHeldWidths());
 }
