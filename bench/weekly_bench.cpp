@@ -77,23 +77,30 @@ void BM_BareLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_BareLoop)->ComputeStatistics("min", Fastest);
 
-// Passes at the fastest speed; deferred: the displays held until the screen
-// is read, as the program runs, or else every display written every week.
-void MainLoopPasses(benchmark::State& state, bool deferred) {
+// The program past its start-up, running at the fastest speed with no key
+// to answer; deferred: the displays held until the screen is read, as the
+// program runs, or else every display written every week.
+struct RunningFastest {
   NullTerminal terminal;
   SystemClock clock;
   SystemRandom random;
-  random.SeedFromClock();
-  ResetProgramState(Platform{&terminal, nullptr, &clock, &random});
-  SetCommandLine({"r", "n"});
-  StartUpBeforeLoop();
-  FivePerSet();
-  ShowPickSets();
-  SetPanelsDeferred(deferred);
-  // Running at the fastest speed: no pause, a key test per pass.
-  Game.Running = true;
-  Game.SpeedDelay = 0;
-  Game.LastKey = 0;
+  explicit RunningFastest(bool deferred) {
+    random.SeedFromClock();
+    ResetProgramState(Platform{&terminal, nullptr, &clock, &random});
+    SetCommandLine({"r", "n"});
+    StartUpBeforeLoop();
+    FivePerSet();
+    ShowPickSets();
+    SetPanelsDeferred(deferred);
+    Game.Running = true;
+    Game.SpeedDelay = 0;
+    Game.LastKey = 0;
+  }
+};
+
+// Passes at the fastest speed, one week each.
+void MainLoopPasses(benchmark::State& state, bool deferred) {
+  RunningFastest run(deferred);
   for (auto _ : state) MainLoopPass();
   benchmark::DoNotOptimize(Screen().cells[0]);
 }
@@ -104,18 +111,7 @@ BENCHMARK(BM_MainLoopPassFastest)->ComputeStatistics("min", Fastest);
 // The weeks of the main loop at the fastest speed, as the program runs them:
 // each pass and the quiet weeks after it. Time per week.
 void BM_MainLoopWeeksFastest(benchmark::State& state) {
-  NullTerminal terminal;
-  SystemClock clock;
-  SystemRandom random;
-  random.SeedFromClock();
-  ResetProgramState(Platform{&terminal, nullptr, &clock, &random});
-  SetCommandLine({"r", "n"});
-  StartUpBeforeLoop();
-  FivePerSet();
-  ShowPickSets();
-  Game.Running = true;
-  Game.SpeedDelay = 0;
-  Game.LastKey = 0;
+  RunningFastest run(true);
   std::int64_t weeks = 0;
   for (auto _ : state) {
     const std::int64_t before = Game.GamesPlayed;

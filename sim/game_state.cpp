@@ -37,6 +37,12 @@ inline unsigned NumberOfHead(std::uint32_t head) {
   const unsigned first = (head >> 8) & 0xFF, units = (head >> 16) - unsigned{'0'};
   return units <= 9 ? kNumberOfPair[first][units] : 0;
 }
+
+// ClearDrawFlags on these marks.
+void ClearMarks(DrawingMarks& d) {
+  d.DrawnFlags.fill(0);
+  d.PickFlags.fill(0);
+}
 }  // namespace
 
 void SetRandomSource(RandomSource* source) {
@@ -58,11 +64,7 @@ Text NumberText(int n) {
   return Text(std::string_view(buf, 2));
 }
 
-void ClearDrawFlags() {
-  DrawingMarks& d = Game.Drawing();
-  d.DrawnFlags.fill(0);
-  d.PickFlags.fill(0);
-}
+void ClearDrawFlags() { ClearMarks(Game.Drawing()); }
 
 void ClearPickSets() {
   ClearDrawFlags();
@@ -112,17 +114,22 @@ inline NumberMask DrawSixNumbersWith(Below below) {
   return marks;
 }
 
-// DrawSixNumbersWith on the quickest way to the source's numbers: a copy of
-// its generator, which stays in registers since the drawing's stores cannot
+// draw(below) on the quickest way to the source's numbers: a copy of its
+// generator, which stays in registers since the drawing's stores cannot
 // touch it; or, for a source without one, the source itself.
-NumberMask DrawSixFromSource() {
+template <typename Draw>
+auto OnQuickestRoad(Draw draw) {
   if (Xoshiro256* gen = g_generator) {
     Xoshiro256 local = *gen;
-    const NumberMask marks = DrawSixNumbersWith([&local](std::uint32_t n) { return local.Below(n); });
+    const auto result = draw([&local](std::uint32_t n) { return local.Below(n); });
     *gen = local;
-    return marks;
+    return result;
   }
-  return DrawSixNumbersWith([](std::uint32_t n) { return g_random->Below(n); });
+  return draw([](std::uint32_t n) { return g_random->Below(n); });
+}
+
+NumberMask DrawSixFromSource() {
+  return OnQuickestRoad([](auto below) { return DrawSixNumbersWith(below); });
 }
 
 // Bit n set for every n from 1 to 49 whose mark is not 0.
@@ -152,8 +159,7 @@ void GameState::SpellOutDrawing() {
   const NumberMask six = unspelled_;
   unspelled_ = 0;
   // As DrawSixNumbers leaves them: every flag cleared, then the six marked.
-  drawing_.DrawnFlags.fill(0);
-  drawing_.PickFlags.fill(0);
+  ClearMarks(drawing_);
   MarkDrawn(drawing_, six);
   BuildDrawnTextFrom(drawing_, six);
 }
@@ -309,31 +315,14 @@ void ComputeBucksWon() {
 
 void ChargeWeek() { Game.BucksSpent += 5; }
 
-std::uint64_t PlayWeeks(std::uint64_t n) {
-  std::uint64_t played = 0;
-  if (g_generator == nullptr) {
-    while (played < n) {
-      const auto three = Game.ThreeMatches, four = Game.FourMatches, five = Game.FiveMatches;
-      const auto six = Game.SixMatches;
-      DrawWeek();
-      ScoreWeek();
-      CountWeek();
-      ComputeBucksWon();
-      ChargeWeek();
-      ++played;
-      if (three != Game.ThreeMatches || four != Game.FourMatches || five != Game.FiveMatches ||
-          six != Game.SixMatches)
-        break;
-    }
-    return played;
-  }
-  // The same weeks with the generator in registers throughout. The winnings
-  // follow from the tallies alone, so they are worked out once at the end.
-  Xoshiro256 local = *g_generator;
-  const auto below = [&local](std::uint32_t k) { return local.Below(k); };
+namespace {
+// The weeks of PlayWeeks, their numbers drawn through below; returns the
+// last drawing.
+template <typename Below>
+NumberMask PlayWeeksWith(Below below, std::uint64_t n, std::uint64_t& played) {
+  NumberMask drawn = 0;
   while (played < n) {
-    const NumberMask drawn = DrawSixNumbersWith(below);
-    Game.unspelled_ = drawn;
+    drawn = DrawSixNumbersWith(below);
     CountWeek();
     ChargeWeek();
     ++played;
@@ -343,8 +332,19 @@ std::uint64_t PlayWeeks(std::uint64_t n) {
       break;
     }
   }
-  *g_generator = local;
-  if (played != 0) ComputeBucksWon();
+  return drawn;
+}
+}  // namespace
+
+std::uint64_t PlayWeeks(std::uint64_t n) {
+  // The generator held in registers for all the weeks. The drawing and the
+  // winnings follow from the last week alone, so they are stored once.
+  std::uint64_t played = 0;
+  const NumberMask drawn = OnQuickestRoad([&](auto below) { return PlayWeeksWith(below, n, played); });
+  if (played != 0) {
+    Game.unspelled_ = drawn;
+    ComputeBucksWon();
+  }
   return played;
 }
 

@@ -251,6 +251,12 @@ std::uint8_t PollMouse() {
   return code;
 }
 
+// Whether KeyWaiting looks at the terminal on this reading of the clock: a
+// poll interval after the last look, or the clock gone back.
+inline bool LookDue(std::int64_t now) {
+  return now - In.last_look_us >= kPollIntervalUs || now < In.last_look_us;
+}
+
 // KeyWaiting's look, out of the way of the weekly road, which mostly
 // returns before it.
 [[gnu::noinline]] void LookAtTerminal(std::int64_t now) {
@@ -291,16 +297,14 @@ std::int64_t keys_detail::ReadCoarseClock() {
 }
 
 bool KeyWaitingIdle() {
-  const std::int64_t now = keys_detail::g_coarse.us;
-  return CoarseLooksLeft() != 0 && In.count == 0 && now - In.last_look_us < kPollIntervalUs &&
-         now >= In.last_look_us;
+  return CoarseLooksLeft() != 0 && In.count == 0 && !LookDue(keys_detail::g_coarse.us);
 }
 
 bool KeyWaiting() {
   // Looks even with keys queued, so that Ctrl-C is seen without delay. Runs
   // once a simulated week: the coarse clock is plenty to space the looks.
   const std::int64_t now = CoarseClockUs();
-  if (now - In.last_look_us >= kPollIntervalUs || now < In.last_look_us) LookAtTerminal(now);
+  if (LookDue(now)) LookAtTerminal(now);
   return In.count > 0;
 }
 

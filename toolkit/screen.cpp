@@ -217,12 +217,14 @@ namespace {
   CatchUpScreen();
   t->Present(g_screen, force);
 }
+
+// The terminal was last asked for a frame on this reading of the clock.
+inline bool FrameAskedAt(std::int64_t now) { return g_frame_asked && now == g_frame_asked_us; }
 }  // namespace
 
 bool PresentScreenIdle() {
   if (CurrentPlatform().terminal == nullptr) return true;
-  return FramesPerSecond() != 0 && CoarseLooksLeft() != 0 && g_frame_asked &&
-         g_frame_asked_us == keys_detail::g_coarse.us;
+  return FramesPerSecond() != 0 && CoarseLooksLeft() != 0 && FrameAskedAt(keys_detail::g_coarse.us);
 }
 
 void PresentScreen(bool force) {
@@ -232,7 +234,7 @@ void PresentScreen(bool force) {
     // Called every simulated week: the terminal is asked only once the
     // clock has moved since it was last asked.
     const std::int64_t now = CoarseClockUs();
-    if (g_frame_asked && now == g_frame_asked_us) return;
+    if (FrameAskedAt(now)) return;
     g_frame_asked = true;
     g_frame_asked_us = now;
   }
