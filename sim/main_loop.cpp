@@ -255,9 +255,10 @@ void ShowAndAnswerWeek() {
 }
 
 // The weeks of a batch on gen. Returns with the last week's rules played
-// and, unless it was the jackpot, its displays written.
-template <typename Gen>
-void PlayBatch(Gen& gen) {
+// and, unless it was the jackpot, its displays written. Inlined where gen
+// lives, so that a generator of the caller's own stays in registers.
+template <bool kEveryWeek, typename Gen>
+[[gnu::always_inline]] inline void PlayBatchWeeks(Gen& gen) {
   Clock* clock = CurrentPlatform().clock;
   const std::int64_t start = clock->NowUs();
   for (int stride = 0; stride < kMaxBatchStrides; ++stride) {
@@ -266,10 +267,10 @@ void PlayBatch(Gen& gen) {
       if (Game.SixMatches != 0) [[unlikely]] {
         // The week before, unless the pass before the batch played it, would
         // have been a pass of its own, ending with its time line.
-        if ((stride != 0 || i != 0) && !g_batch_shows_every_week) ShowTimeLine(kTimeNow, kTimeNowCol);
+        if ((stride != 0 || i != 0) && !kEveryWeek) ShowTimeLine(kTimeNow, kTimeNowCol);
         return;
       }
-      if (g_batch_shows_every_week) {
+      if constexpr (kEveryWeek) {
         ShowWeekFigures();
         ShowRunningLines();
       }
@@ -279,6 +280,19 @@ void PlayBatch(Gen& gen) {
   }
   ShowWeekFigures();
   ShowRunningLines();
+}
+
+template <bool kEveryWeek>
+void PlayBatch(NumberSource& source) {
+  if (Xoshiro256* shared = source.Generator()) {
+    // A copy in this frame stays in registers: no store of the week's rules
+    // can reach a local whose address never leaves it.
+    Xoshiro256 gen = *shared;
+    PlayBatchWeeks<kEveryWeek>(gen);
+    *shared = gen;
+  } else {
+    PlayBatchWeeks<kEveryWeek>(source);  // a scripted source, through Below
+  }
 }
 
 // Whether the next weeks may run as a batch: running at the fastest speed
@@ -310,15 +324,10 @@ void MainLoopPass() {
 // terminal is looked at only by the pass that follows. The jackpot's week
 // goes on to the jackpot end as in a pass.
 void RunBatch() {
-  NumberSource& source = *GetRandomSource();
-  if (Xoshiro256* shared = source.Generator()) {
-    // A copy stays in registers: no store of the week's rules can touch it.
-    Xoshiro256 gen = *shared;
-    PlayBatch(gen);
-    *shared = gen;
-  } else {
-    PlayBatch(source);
-  }
+  if (g_batch_shows_every_week)
+    PlayBatch<true>(*GetRandomSource());
+  else
+    PlayBatch<false>(*GetRandomSource());
   if (Game.SixMatches != 0) ShowAndAnswerWeek();
 }
 
