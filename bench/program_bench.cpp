@@ -239,6 +239,37 @@ void FastestRun(const std::string& binary, const std::string& conf, unsigned see
   }
 }
 
+// A key at the fastest speed: F2 sent, and the time until " Paused " shows,
+// in milliseconds, for each of `count` tries. The sets cannot win (the entry
+// form left blank), so no jackpot ends the run.
+std::vector<double> KeyLatencies(const std::string& binary, const std::string& conf, int count) {
+  std::vector<double> ms;
+  Child c = Start(binary, {"i", "n"}, conf);
+  Pump(c, 0.3);
+  Send(c, "\r");  // past the banner
+  Pump(c, 0.5);
+  Send(c, "\x1b[21~");  // F10: the form done, empty
+  Pump(c, 0.3);
+  Send(c, " ");  // past the warning that no set can win
+  Pump(c, 0.3);
+  for (int i = 0; i < count; ++i) {
+    for (int f1 = 0; f1 < 4; ++f1) {  // slowest, slow, fast, fastest
+      Send(c, "\x1bOP");
+      Pump(c, 0.05);
+    }
+    Pump(c, 0.2);
+    const auto t0 = Clock::now();
+    Send(c, "\x1bOQ");  // F2
+    while (Row(c, 18, 6, 9).find("Paused") == std::string::npos &&
+           Clock::now() - t0 < std::chrono::seconds(2))
+      Pump(c, 0.002);
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    Pump(c, 0.05);
+  }
+  Stop(c);
+  return ms;
+}
+
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -310,6 +341,13 @@ int main(int argc, char** argv) {
     double slowest = CpuPercentOver(c, seconds);
     std::printf("paused: %.2f %% CPU   slowest: %.2f %% CPU\n", paused, slowest);
     Stop(c);
+  }
+
+  {
+    std::vector<double> ms = KeyLatencies(binary, conf, 15);
+    std::sort(ms.begin(), ms.end());
+    std::printf("a key at the fastest speed (F2 sent, \" Paused \" shown): median %.1f ms, %.1f to %.1f ms\n",
+                Median(ms), ms.front(), ms.back());
   }
 
   // The fastest speed until `seconds` of it are measured. A jackpot ends a
