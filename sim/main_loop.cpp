@@ -237,12 +237,7 @@ void ShowAndAnswerWeek() {
   // jackpot week in every panel.
   ShowWeekFigures();
   if (Game.SixMatches != 0) JackpotEnd();
-  // Running with no key to answer, as every week at full speed goes: of all
-  // the branches only the speed label is left.
-  if (Game.Running && Game.LastKey == 0)
-    ShowSpeedLabel();
-  else
-    AnswerLastKey();
+  AnswerLastKey();
 
   if (Game.Running && !Game.KeyDuringDelay && KeyWaiting()) {
     SetCursorVisible(false);
