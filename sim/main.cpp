@@ -47,7 +47,9 @@ int Run(int argc, char** argv, std::unique_ptr<kelbo::SystemPlatform>* system) {
   *system = kelbo::OpenSystemPlatform(&error);
   // The terminal is interactive: what failed is named as it is.
   if (!*system) return Fail(error.c_str());
-  return kelbo::RunProgram((*system)->platform(), std::move(args));
+  // The replay line names the program as it was started.
+  std::string program = argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "kelbo";
+  return kelbo::RunProgram((*system)->platform(), std::move(args), std::move(program));
 }
 
 // A speaker thread stuck in the sound library must not hold the exit: after

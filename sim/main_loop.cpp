@@ -45,6 +45,11 @@ void ReselectPrompt() {
   ClearBox(1, 25, 80, 25, 0, 7);
 }
 
+// DrawMainScreen clears row 23 too: the run's own start time comes back.
+void ShowStartLineAgain() {
+  if (!StartLine().empty()) WriteText(5, 23, 7, 0, StartLine());
+}
+
 // F5 and F9 start the tallies again; the summary keeps the weeks before.
 void StartTalliesAgain() {
   NoteTalliesReset();
@@ -58,7 +63,14 @@ void StartTalliesAgain() {
   // Keys typed during the tune were meant for the run: the final screen
   // stays until a key pressed after it.
   FlushKeys();
+  // The end time is shorter than the line under it: what is left of the
+  // time now would read as a second time. The row's shade goes back first.
+  constexpr char kShade = static_cast<char>(177);
+  WriteText(57, 23, 15, 0, std::string(20, kShade));
   ShowTimeLine("End Time ", 57);
+  // The final wait says what it waits for.
+  ClearBox(1, 25, 80, 25, 0, 7);
+  WriteHotKeyLine(0, 25, 0, 7, 4, "Press A Key");
   WaitKey();
   ExitProgram("", false);
 }
@@ -120,6 +132,7 @@ void StartTalliesAgain() {
     Game.RandomMode = false;
     Game.StatusLine = EntryStatusText;
     DrawMainScreen();
+    ShowStartLineAgain();
     EnterPickSets();
     ResetExpectations();
   }
@@ -130,6 +143,7 @@ void StartTalliesAgain() {
     RandomPickSets();
     Game.StatusLine = RandomStatusText;
     DrawMainScreen();
+    ShowStartLineAgain();
     ShowPickSets();
     ResetExpectations();
   }
@@ -188,6 +202,13 @@ void StartUpBeforeLoop() {
   NoteRunStart();
   SetCursorVisible(false);
   ShowTimeLine("Start Time ", 5);
+  // Kept as shown, to be written again after F5 redraws the screen.
+  constexpr std::size_t kStartLineLen = 16;  // "Start Time HH:MM"
+  std::string line;
+  const ScreenModel& shown = Screen();
+  for (std::size_t i = 0; i < kStartLineLen; ++i)
+    line += static_cast<char>(shown.At(5 + static_cast<int>(i), 23).ch);
+  NoteStartLine(std::move(line));
 }
 
 void StartUp() {
@@ -312,9 +333,10 @@ void PollKeysDelay(std::int16_t count) {
   }
 }
 
-int RunProgram(const Platform& platform, std::vector<std::string> args) {
+int RunProgram(const Platform& platform, std::vector<std::string> args, std::string program) {
   ProgramExit result;
   ResetProgramState(platform);
+  NoteCommand(std::move(program), args);
   try {
     SetCommandLine(std::move(args));
     StartUp();
