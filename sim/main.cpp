@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/key_help.h"
 #include "sim/command_line.h"
 #include "sim/main_loop.h"
 #include "toolkit/backend/system.h"
@@ -30,6 +31,12 @@ int Fail(const char* what, const char* detail = "") {
 // Everything up to the end of the run; *system holds the platform once open.
 int Run(int argc, char** argv, std::unique_ptr<kelbo::SystemPlatform>* system) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+
+  // The usage lines and the keys, without the full screen.
+  if (!args.empty() && args[0] == "--help") {
+    std::fputs((kelbo::UsageText() + "\n" + kelbo::KeyHelpText()).c_str(), stdout);
+    return 0;
+  }
 
   const std::string problem = kelbo::InteractiveTerminalProblem();
   if (!problem.empty()) {

@@ -8,6 +8,7 @@
 #include "screenlib/writers.h"
 #include "screens/entry_form.h"
 #include "screens/graph.h"
+#include "screens/key_help.h"
 #include "screens/main_screen.h"
 #include "screens/odds.h"
 #include "screens/odds_page.h"
@@ -25,6 +26,9 @@
 namespace kelbo {
 
 namespace {
+
+// Opens the key help page on the main screen.
+constexpr std::uint8_t kKeyHelpKey = '?';
 
 // One keyboard poll of the pause between weeks, as real time.
 constexpr std::int64_t kPollUs = 100;
@@ -81,10 +85,14 @@ void StartTalliesAgain() {
 [[gnu::noinline]] void AnswerLastKey() {
   if (!Game.Running) ShowPausedLabel();
   if (!Game.Running && !Game.KeyDuringDelay) Game.LastKey = GetKeyCode();
-  // The odds page draws no week: paused, the run waits at this week again.
-  while (Game.LastKey == key::kF8) {
+  // The odds page and the key help draw no week: paused, the run waits at
+  // this week again.
+  while (Game.LastKey == key::kF8 || Game.LastKey == kKeyHelpKey) {
     SaveMainScreen();
-    ShowOddsPage();
+    if (Game.LastKey == key::kF8)
+      ShowOddsPage();
+    else
+      ShowKeyHelp();
     RestoreMainScreen();
     Game.LastKey = Game.Running ? 0 : GetKeyCode();
   }
