@@ -34,6 +34,9 @@ class Terminal {
   // Waits up to timeout_us (negative: no limit) for input and reads what is
   // there. Returns at once when bytes are already waiting.
   virtual ReadResult Read(std::uint8_t* buf, std::size_t cap, std::int64_t timeout_us) = 0;
+  // Whether the terminal is too small for the screen and shows a notice
+  // instead, as last seen by Present or Read.
+  virtual bool TooSmall() const { return false; }
   // Ctrl-Z: hand the terminal back, stop, and repaint whole when resumed.
   virtual void Suspend() {}
   // Leaves full-screen mode and restores the terminal. Safe to call twice.

@@ -2,7 +2,9 @@
 // or of unknown size, output held at the exit.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -58,6 +60,168 @@ TEST(KeyHelp, HelpOptionPrintsUsageAndKeysWithoutTheFullScreen) {
   const PlainResult plain = RunPlain(Kelbo({"--help"}), "", 5s);
   EXPECT_TRUE(plain.status.ExitedWith(0));
   EXPECT_NE(plain.out.find("F7, Alt+7"), std::string::npos) << plain.out;
+}
+
+// ---- The too-small notice ----
+
+constexpr std::string_view kQuitLine = "Esc or Ctrl-C: quit";
+
+bool NoticeUp(PtySession& s) {
+  return s.WaitSettled([&] { return s.HasText(kQuitLine) && s.HasText("70 x 20"); }, 5s);
+}
+
+bool HasSummary(const PtySession& s) { return s.Output().find("KELBO played") != std::string::npos; }
+
+std::string FirstSummaryLine(const PtySession& s) {
+  const std::size_t at = s.Output().find("KELBO played");
+  if (at == std::string::npos) return {};
+  const std::size_t end = s.Output().find_first_of("\r\n", at);
+  return s.Output().substr(at, end - at);
+}
+
+bool WaitForm(PtySession& s) {
+  return s.WaitSettled([&] { return s.TextAt(4, 25, kFormStatus); }, 5s);
+}
+
+// Esc under the notice is the Esc of the screen beneath: a way out, or
+// that screen's any key.
+TEST(TooSmall, EscActsOnTheScreenUnderTheNotice) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::uint64_t seed;
+    std::function<void(PtySession&)> reach;  // gets to the screen
+    bool quits;                               // else the screen goes on
+    std::function<bool(PtySession&)> after;   // once grown again (or the summary, when it quits)
+  };
+  const auto paused = [](PtySession& s) { StartPaused(s); };
+  const Case cases[] = {
+      {"main screen, paused", {"r", "n"}, 1, paused, true,
+       [](PtySession& s) { return FirstSummaryLine(s) == "KELBO played 0 years and 1 week: 1 game."; }},
+      {"main screen, running", {"r", "n"}, 22,
+       [](PtySession& s) {
+         StartPaused(s);
+         ReachSpeed(s, 4);
+       },
+       true, HasSummary},
+      {"reselect prompt", {"r", "n"}, 22,
+       [](PtySession& s) {
+         StartPaused(s);
+         ReachSpeed(s, 4);
+         std::this_thread::sleep_for(300ms);
+         s.Send(keys::kF2);
+         ASSERT_TRUE(s.WaitSettled([&] { return s.TextAt(at::kSpeedCol, at::kSpeedRow, " Paused "); }, 5s));
+         s.Send(keys::kF3);
+         ASSERT_TRUE(s.WaitSettled([&] { return s.HasText("press F4 to continue"); }, 5s)) << s.ScreenText();
+       },
+       true, HasSummary},
+      {"entry form after F5", {"r", "n"}, 1,
+       [](PtySession& s) {
+         StartPaused(s);
+         s.Send(keys::kF5);
+         ASSERT_TRUE(WaitForm(s)) << s.ScreenText();
+       },
+       true, HasSummary},
+      {"banner", {"r", "n"}, 1,
+       [](PtySession& s) { ASSERT_TRUE(s.WaitForText(" KELBO ", 10s)); }, false,
+       [](PtySession& s) { return WaitPausedAt(s, 1, 5s); }},
+      {"graph", {"r", "n"}, 1,
+       [](PtySession& s) {
+         StartPaused(s);
+         s.Send(keys::kF7);
+         ASSERT_TRUE(s.WaitSettled([&] { return !OnMainScreen(s); }, 5s));
+       },
+       false, [](PtySession& s) { return s.WaitSettled([&] { return OnMainScreen(s); }, 5s); }},
+      {"odds page", {"r", "n"}, 1,
+       [](PtySession& s) {
+         StartPaused(s);
+         s.Send(keys::kF8);
+         ASSERT_TRUE(s.WaitSettled([&] { return s.HasText("The Odds Beside The Tallies"); }, 5s));
+       },
+       false, [](PtySession& s) { return WaitPausedAt(s, 1, 5s); }},
+      {"warning box", {"i", "n"}, 1,
+       [](PtySession& s) {
+         ASSERT_TRUE(PassBanner(s));
+         ASSERT_TRUE(WaitForm(s));
+         s.Send(keys::kEnter);
+         ASSERT_TRUE(s.WaitSettled([&] { return s.HasText("Range Error"); }, 5s)) << s.ScreenText();
+       },
+       false,
+       [](PtySession& s) { return s.WaitSettled([&] { return !s.HasText("Range Error") && s.TextAt(4, 25, kFormStatus); }, 5s); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession s(Kelbo(c.args, c.seed));
+    c.reach(s);
+    if (HasFatalFailure()) return;
+    s.Resize(20, 70);
+    ASSERT_TRUE(NoticeUp(s)) << s.ScreenText();
+    s.Send(keys::kEsc);
+    if (c.quits) {
+      const ExitStatus st = s.WaitExit(5s);
+      EXPECT_TRUE(st.ExitedWith(0)) << st.Describe();
+      EXPECT_EQ(s.RestoreProblems(), "");
+      EXPECT_TRUE(c.after(s)) << s.Output().substr(s.Output().size() > 600 ? s.Output().size() - 600 : 0);
+      continue;
+    }
+    // Still running; the screen beneath has taken the Esc as its key.
+    EXPECT_TRUE(s.WaitExit(500ms).timed_out);
+    s.Resize(25, 80);
+    EXPECT_TRUE(c.after(s)) << s.ScreenText();
+    s.Send(keys::kEsc);
+    s.Send(keys::kEsc);
+    EXPECT_FALSE(s.WaitExit(5s).timed_out);
+  }
+}
+
+TEST(TooSmall, CtrlCEndsTheProgramAndOtherKeysWaitInOrder) {
+  {
+    PtySession s(Kelbo({"r", "n"}));
+    StartPaused(s);
+    s.Resize(23, 80);
+    ASSERT_TRUE(s.WaitSettled([&] { return s.HasText(kQuitLine); }, 5s)) << s.ScreenText();
+    s.Send(keys::kCtrlC);
+    const ExitStatus st = s.WaitExit(5s);
+    EXPECT_TRUE(st.ExitedWith(255)) << st.Describe();
+    EXPECT_FALSE(HasSummary(s));
+    EXPECT_EQ(s.RestoreProblems(), "");
+  }
+  {
+    // Two steps typed under the notice wait for it to go; an Esc after
+    // them goes first, and no week is drawn before it.
+    PtySession s(Kelbo({"r", "n"}));
+    StartPaused(s);
+    s.Resize(20, 70);
+    ASSERT_TRUE(NoticeUp(s));
+    s.Send(keys::kEnter);
+    s.Send(keys::kEnter);
+    s.WaitQuiet(300ms, 1s);
+    s.Resize(25, 80);
+    EXPECT_TRUE(WaitPausedAt(s, 3, 5s)) << s.ScreenText();
+    s.Resize(20, 70);
+    ASSERT_TRUE(NoticeUp(s));
+    s.Send(keys::kEnter);
+    s.Send(keys::kEsc);
+    const ExitStatus st = s.WaitExit(5s);
+    EXPECT_TRUE(st.ExitedWith(0)) << st.Describe();
+    EXPECT_EQ(FirstSummaryLine(s), "KELBO played 0 years and 3 weeks: 3 games.");
+  }
+}
+
+// A terminal that reports 0 x 0 is taken at the size its entry gives
+// (xterm-256color: 80 x 24), not shown a notice.
+TEST(TooSmall, ZeroByZeroIsAnUnknownSizeNotASmallOne) {
+  Options o = Kelbo({"r", "n"});
+  o.rows = 24;
+  PtySession s(o);
+  StartPaused(s);
+  s.ReportSize(0, 0);
+  s.WaitQuiet(300ms, 2s);
+  EXPECT_TRUE(OnMainScreen(s)) << s.ScreenText();
+  s.Send(keys::kEnter);
+  EXPECT_TRUE(WaitPausedAt(s, 2, 5s)) << s.ScreenText();
+  s.Send(keys::kEsc);
+  EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
 }
 
 }  // namespace

@@ -83,7 +83,6 @@ struct CursesTerminal::State {
   void LeaveModes();
   InputEnd TakeEnding();
   void Service();
-  void HoldWhileTooSmall();
   void Resync();
   void Stop(std::uint32_t since);
 };
@@ -147,6 +146,13 @@ void CursesTerminal::State::HandleResize() {
   winsize ws{};
   size = ioctl(options.out_fd, TIOCGWINSZ, &ws) == 0 ? backend::TerminalSize{ws.ws_col, ws.ws_row}
                                                       : backend::DescribedSize();
+  // A terminal that reports no size (a serial line, a pseudo-terminal never
+  // sized) is of unknown size, not a small one: the entry tells, as in curses.
+  if (size.cols == 0 || size.rows == 0) {
+    const backend::TerminalSize described = backend::DescribedSize();
+    if (size.cols == 0) size.cols = described.cols;
+    if (size.rows == 0) size.rows = described.rows;
+  }
   fits = backend::ScreenFits(size);
   need_repaint = true;
   if (fits) {
@@ -199,16 +205,6 @@ void CursesTerminal::State::Service() {
     // Stopped and continued by someone else: the terminal may have been used.
     renderer.Forget();
     HandleResize();
-  }
-}
-
-void CursesTerminal::State::HoldWhileTooSmall() {
-  while (active && !fits && !dead && !backend::EndingRaised()) {
-    Service();
-    if (fits) break;
-    Write();
-    const backend::Woken w = backend::WaitOnTerminal(options.in_fd, false, options.out_fd, Stuck(), -1);
-    if (w.hangup) dead = true;
   }
 }
 
@@ -280,17 +276,22 @@ void CursesTerminal::Present(const ScreenModel& model, bool) {
   if (!s.active) return;
   s.latest = model;
   s.unshown = true;
+  // Too small, the notice stays up: the toolkit holds the run (TooSmall).
   s.Service();
-  if (!s.fits) s.HoldWhileTooSmall();
   s.Write();
   s.Render();
 }
+
+bool CursesTerminal::TooSmall() const { return s_->active && !s_->fits; }
 
 ReadResult CursesTerminal::Read(std::uint8_t* buf, std::size_t cap, std::int64_t timeout_us) {
   State& s = *s_;
   if (!s.active) return {0, InputEnd::kHangup};
 
   const std::int64_t deadline = timeout_us < 0 ? -1 : MonotonicUs() + timeout_us;
+  // The notice going up or down ends the read: the toolkit holds the keys
+  // while it is up.
+  const bool fitted = s.fits;
   for (;;) {
     if (s.dead) return {0, InputEnd::kHangup};
     const InputEnd ending = s.TakeEnding();
@@ -299,10 +300,10 @@ ReadResult CursesTerminal::Read(std::uint8_t* buf, std::size_t cap, std::int64_t
     s.Write();
     s.Render();
     if (s.dead) continue;
+    if (s.fits != fitted) return {};
 
-    // While the notice is up the input stays unread and time does not count.
     const backend::Woken w =
-        backend::WaitOnTerminal(s.options.in_fd, s.fits, s.options.out_fd, s.Stuck(), s.fits ? deadline : -1);
+        backend::WaitOnTerminal(s.options.in_fd, true, s.options.out_fd, s.Stuck(), deadline);
     if (w.input) {
       bool gone = false;
       const std::size_t n = backend::ReadTerminal(s.options.in_fd, buf, cap, &gone);
@@ -315,7 +316,7 @@ ReadResult CursesTerminal::Read(std::uint8_t* buf, std::size_t cap, std::int64_t
       s.dead = true;
       continue;
     }
-    if (s.fits && (w.timed_out || (deadline >= 0 && MonotonicUs() >= deadline))) return {};
+    if (w.timed_out || (deadline >= 0 && MonotonicUs() >= deadline)) return {};
   }
 }
 

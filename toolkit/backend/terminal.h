@@ -30,11 +30,11 @@ class CursesTerminal : public Terminal {
   CursesTerminal(const CursesTerminal&) = delete;
   CursesTerminal& operator=(const CursesTerminal&) = delete;
 
-  // While the terminal is too small for the screen, Present and Read hold:
-  // they return only once it has grown again or a termination signal came,
-  // and Read leaves the input unread meanwhile.
+  // While the terminal is too small for the screen it shows the size notice
+  // and TooSmall says so; Read returns when the notice goes up or down.
   void Present(const ScreenModel& model, bool force) override;
   ReadResult Read(std::uint8_t* buf, std::size_t cap, std::int64_t timeout_us) override;
+  bool TooSmall() const override;
   void Suspend() override;
   // Restores the terminal without waiting for output that does not go.
   void Shutdown() override;
