@@ -355,23 +355,36 @@ int RunProgram(const Platform& platform, std::vector<std::string> args, std::str
   } catch (const ProgramExit& e) {
     result = e;
   }
-  if (platform.terminal) platform.terminal->Shutdown();
   // Every way out a player takes (Esc in the loop, at the reselect prompt
   // or on the form, the jackpot's end) leaves 0; signals and failures do
   // not, nor does the usage screen, which comes before any week. The
   // jackpot's end is the only clean way out with a six on the tallies.
   const bool jackpot = result.code == 0 && Game.SixMatches != 0;
+  std::string farewell;
   if (result.code == 0 && RunPlayedWeeks()) {
     const std::optional<std::uint64_t> seed =
         platform.random ? platform.random->SeedUsed() : std::nullopt;
-    std::fputs(RunSummary(jackpot, seed).c_str(), stdout);
+    farewell = RunSummary(jackpot, seed);
+  }
+  const bool message_out = !result.message.empty() && !result.to_stderr;
+  if (message_out) {
+    farewell += result.message;
+    if (result.message.back() != '\n') farewell += '\n';
+  }
+  if (result.code == 0 && platform.terminal) {
+    // The program's own ways out: the terminal back and the lines after it,
+    // neither kept waiting long by output that is held.
+    platform.terminal->Leave(farewell);
+  } else {
+    // Signals and failures end at once, as they came.
+    if (platform.terminal) platform.terminal->Shutdown();
+    std::fputs(farewell.c_str(), stdout);
     std::fflush(stdout);
   }
-  if (!result.message.empty()) {
-    std::FILE* out = result.to_stderr ? stderr : stdout;
-    std::fputs(result.message.c_str(), out);
-    if (result.message.back() != '\n') std::fputc('\n', out);
-    std::fflush(out);
+  if (!result.message.empty() && !message_out) {
+    std::fputs(result.message.c_str(), stderr);
+    if (result.message.back() != '\n') std::fputc('\n', stderr);
+    std::fflush(stderr);
   }
   return result.code;
 }

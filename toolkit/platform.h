@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace kelbo {
 
@@ -41,6 +42,11 @@ class Terminal {
   virtual void Suspend() {}
   // Leaves full-screen mode and restores the terminal. Safe to call twice.
   virtual void Shutdown() {}
+  // Shutdown for a way out the program takes itself, then `farewell` on the
+  // normal screen; output held up (XOFF, a held console) holds neither for
+  // longer than about a second in all, and what has not gone by then is
+  // dropped. By default Shutdown, then the farewell on standard output.
+  virtual void Leave(std::string_view farewell);
 };
 
 class Speaker {

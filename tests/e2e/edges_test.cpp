@@ -2,6 +2,7 @@
 // or of unknown size, output held at the exit.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -222,6 +223,77 @@ TEST(TooSmall, ZeroByZeroIsAnUnknownSizeNotASmallOne) {
   EXPECT_TRUE(WaitPausedAt(s, 2, 5s)) << s.ScreenText();
   s.Send(keys::kEsc);
   EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
+}
+
+// ---- Output held at the exit ----
+
+void ReachReselectPrompt(PtySession& s) {
+  StartPaused(s);
+  ReachSpeed(s, 4);
+  std::this_thread::sleep_for(300ms);
+  s.Send(keys::kF2);
+  ASSERT_TRUE(s.WaitSettled([&] { return s.TextAt(at::kSpeedCol, at::kSpeedRow, " Paused "); }, 5s));
+  s.Send(keys::kF3);
+  ASSERT_TRUE(s.WaitSettled([&] { return s.HasText("press F4 to continue"); }, 5s)) << s.ScreenText();
+}
+
+// Output held (XOFF, a console's Hold key) when the player leaves: once it
+// resumes, the modes are reset and the summary follows; the program does not
+// wait for it past about a second.
+TEST(HeldOutput, PlayersExitsResetTheModesAndLeaveTheSummaryOnceItResumes) {
+  struct Case {
+    const char* name;
+    std::uint64_t seed;
+    std::function<void(PtySession&)> reach;
+    std::string_view key;
+  };
+  const Case cases[] = {
+      {"Esc in the main loop", 1, [](PtySession& s) { StartPaused(s); }, keys::kEsc},
+      {"Esc at the reselect prompt", 22, ReachReselectPrompt, keys::kEsc},
+      {"Esc on the form after F5", 1,
+       [](PtySession& s) {
+         StartPaused(s);
+         s.Send(keys::kF5);
+         ASSERT_TRUE(WaitForm(s)) << s.ScreenText();
+       },
+       keys::kEsc},
+      {"a key after the jackpot", 1,
+       [](PtySession& s) {
+         StartPaused(s);
+         ReachSpeed(s, 4);
+         ASSERT_TRUE(s.WaitSettled([&] { return s.TextAt(35, 25, "Press A Key"); }, 60s)) << s.ScreenText();
+       },
+       " "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession s(Kelbo({"r", "n"}, c.seed));
+    c.reach(s);
+    if (HasFatalFailure()) return;
+    s.WaitQuiet(100ms, 1s);
+    s.StopOutput();
+    s.Send(c.key);
+    std::this_thread::sleep_for(300ms);
+    s.ResumeOutput();
+    const ExitStatus st = s.WaitExit(5s);
+    EXPECT_TRUE(st.ExitedWith(0)) << st.Describe();
+    EXPECT_EQ(s.RestoreProblems(), "");
+    EXPECT_TRUE(HasSummary(s)) << s.ScreenText();
+  }
+}
+
+TEST(HeldOutput, OutputThatNeverResumesHoldsTheExitAboutASecond) {
+  PtySession s(Kelbo({"r", "n"}));
+  StartPaused(s);
+  s.WaitQuiet(100ms, 1s);
+  s.StopOutput();
+  const auto start = std::chrono::steady_clock::now();
+  s.Send(keys::kEsc);
+  const ExitStatus st = s.WaitExit(5s);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(st.ExitedWith(0)) << st.Describe();
+  EXPECT_LT(took, 2500ms);
+  s.ResumeOutput();
 }
 
 }  // namespace

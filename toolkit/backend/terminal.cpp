@@ -3,10 +3,12 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -75,6 +77,8 @@ struct CursesTerminal::State {
   bool cut = false;
 
   bool Stuck() const { return sent < pending.size(); }
+  // Writes what is pending as the terminal takes it, until deadline_us.
+  void WriteUntil(std::int64_t deadline_us);
   void DropPending();
   void Write();
   void Render();
@@ -104,6 +108,19 @@ void CursesTerminal::State::Write() {
   }
   pending.clear();
   sent = 0;
+}
+
+void CursesTerminal::State::WriteUntil(std::int64_t deadline_us) {
+  for (;;) {
+    Write();
+    if (!Stuck() || dead) return;
+    const std::int64_t left = deadline_us - MonotonicUs();
+    if (left <= 0) return;
+    pollfd out{options.out_fd, POLLOUT, 0};
+    const int ms = static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, 1000));
+    if (poll(&out, 1, ms) < 0 && errno != EINTR) return;
+    if ((out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
+  }
 }
 
 // Gives up what has not gone, except the rest of a character cut short: a
@@ -321,6 +338,36 @@ ReadResult CursesTerminal::Read(std::uint8_t* buf, std::size_t cap, std::int64_t
 }
 
 void CursesTerminal::Suspend() { s_->Stop(backend::SignalMark()); }
+
+void CursesTerminal::Leave(std::string_view farewell) {
+  State& s = *s_;
+  if (!s.active) {
+    Terminal::Leave(farewell);
+    return;
+  }
+  // About a second for output held up to come back; a user who pressed the
+  // key that ends the program is not kept waiting longer.
+  constexpr std::int64_t kLeaveUs = 1'000'000;
+  const std::int64_t deadline = MonotonicUs() + kLeaveUs;
+  s.active = false;
+  // The frame not yet sent goes; the resets follow whatever is already out.
+  s.DropPending();
+  s.pending += s.renderer.Leave();
+  s.WriteUntil(deadline);
+  backend::ResetWritten();
+  // The line settings back before the farewell, which the terminal then
+  // prints as text (newlines as the terminal had them); the writes still
+  // never wait.
+  tcsetattr(s.options.in_fd, TCSANOW, &s.saved);
+  s.pending.assign(farewell);
+  s.sent = 0;
+  s.WriteUntil(deadline);
+  s.pending.clear();
+  s.sent = 0;
+  backend::RestoreTerminalNow();
+  backend::RemoveTerminalSignals();
+  backend::UnloadTerminfo();
+}
 
 void CursesTerminal::Shutdown() {
   State& s = *s_;

@@ -38,6 +38,10 @@ class CursesTerminal : public Terminal {
   void Suspend() override;
   // Restores the terminal without waiting for output that does not go.
   void Shutdown() override;
+  // The unsent frame dropped, the mode resets and then the farewell written
+  // as the terminal takes them, up to one deadline; then the terminal is
+  // restored as by Shutdown.
+  void Leave(std::string_view farewell) override;
 
   backend::ColorMode color_mode() const;
   bool utf8() const;
