@@ -80,10 +80,10 @@ int main(int argc, char** argv) {
     code = Run(argc, argv, &system);
   } catch (const std::exception& e) {
     // The message goes out on the restored terminal, not into the full screen.
-    if (system) system->terminal->Shutdown();
+    if (system) system->terminal->ShutdownAfterFailure();
     code = Fail("internal error: ", e.what());
   } catch (...) {
-    if (system) system->terminal->Shutdown();
+    if (system) system->terminal->ShutdownAfterFailure();
     code = Fail("internal error");
   }
   return End(std::move(system), code);

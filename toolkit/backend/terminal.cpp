@@ -59,6 +59,7 @@ struct CursesTerminal::State {
   bool active = false;
   bool utf8 = false;
   bool dead = false;  // the terminal hung up: every later read says so at once
+  bool modes_sent = false;  // the bytes that enter full-screen mode have gone out
   backend::Renderer renderer;
   std::vector<backend::TerminfoKey> keys;
   termios saved{};
@@ -191,6 +192,7 @@ void CursesTerminal::State::EnterModes() {
   fcntl(options.out_fd, F_SETFL, out_flags | O_NONBLOCK);
   DropPending();
   pending += renderer.Enter();
+  modes_sent = true;
   Resync();
   renderer.Forget();
   backend::ArmRestore();
@@ -236,6 +238,15 @@ void CursesTerminal::State::Stop(std::uint32_t since) {
 
 CursesTerminal::CursesTerminal(std::unique_ptr<State> state) : s_(std::move(state)) {}
 
+// The restore at the end of every way out, with nothing in it that can
+// fail, so that a way out cut short by a failure can take it too. After a
+// failure the terminal entry stays loaded, as with release_entry off.
+void CursesTerminal::PutTerminalBack(bool unload) {
+  backend::RestoreTerminalNow();
+  backend::RemoveTerminalSignals();
+  if (unload) backend::UnloadTerminfo();
+}
+
 CursesTerminal::~CursesTerminal() { Shutdown(); }
 
 std::unique_ptr<CursesTerminal> CursesTerminal::Open(const Options& options, std::string* error) {
@@ -279,9 +290,18 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(const Options& options, std
     return fail("cannot make a pipe for the signals");
   }
   s->active = true;
-  s->EnterModes();
-  s->HandleResize();
-  return std::unique_ptr<CursesTerminal>(new CursesTerminal(std::move(s)));
+  try {
+    s->EnterModes();
+    s->HandleResize();
+    return std::unique_ptr<CursesTerminal>(new CursesTerminal(std::move(s)));
+  } catch (...) {
+    // A failure once the terminal has been changed (memory, say): it goes
+    // back as a normal exit leaves it before anyone reports the failure.
+    // Modes never entered are not reset: a reset can change what it resets.
+    if (s && !s->modes_sent) backend::ResetWritten();
+    PutTerminalBack(false);
+    throw;
+  }
 }
 
 backend::ColorMode CursesTerminal::color_mode() const { return s_->renderer.color_mode(); }
@@ -350,23 +370,32 @@ void CursesTerminal::Leave(std::string_view farewell) {
   constexpr std::int64_t kLeaveUs = 1'000'000;
   const std::int64_t deadline = MonotonicUs() + kLeaveUs;
   s.active = false;
-  // The frame not yet sent goes; the resets follow whatever is already out.
-  s.DropPending();
-  s.pending += s.renderer.Leave();
-  s.WriteUntil(deadline);
-  backend::ResetWritten();
-  // The line settings back before the farewell, which the terminal then
-  // prints as text (newlines as the terminal had them); the writes still
-  // never wait.
-  tcsetattr(s.options.in_fd, TCSANOW, &s.saved);
-  s.pending.assign(farewell);
-  s.sent = 0;
-  s.WriteUntil(deadline);
-  s.pending.clear();
-  s.sent = 0;
-  backend::RestoreTerminalNow();
-  backend::RemoveTerminalSignals();
-  backend::UnloadTerminfo();
+  try {
+    // The frame not yet sent goes; the resets follow whatever is already out.
+    s.DropPending();
+    s.pending += s.renderer.Leave();
+    s.WriteUntil(deadline);
+    backend::ResetWritten();
+    // The line settings back before the farewell, which the terminal then
+    // prints as text (newlines as the terminal had them); the writes still
+    // never wait.
+    tcsetattr(s.options.in_fd, TCSANOW, &s.saved);
+    s.pending.assign(farewell);
+    s.sent = 0;
+    s.WriteUntil(deadline);
+    s.pending.clear();
+    s.sent = 0;
+  } catch (...) {
+    PutTerminalBack(false);
+    throw;
+  }
+  PutTerminalBack(s.options.release_entry);
+}
+
+void CursesTerminal::ShutdownAfterFailure() {
+  if (!s_->active) return;
+  s_->active = false;
+  PutTerminalBack(false);
 }
 
 void CursesTerminal::Shutdown() {
@@ -376,7 +405,7 @@ void CursesTerminal::Shutdown() {
   s.Write();  // the last frame, as far as it goes now
   s.LeaveModes();
   backend::RemoveTerminalSignals();
-  backend::UnloadTerminfo();
+  if (s.options.release_entry) backend::UnloadTerminfo();
 }
 
 }  // namespace kelbo

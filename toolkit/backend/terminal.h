@@ -23,6 +23,10 @@ class CursesTerminal : public Terminal {
     int in_fd = 0;
     int out_fd = 1;
     const char* term = nullptr;  // terminal type; nullptr: $TERM
+    // Whether the close-down releases the terminal entry, for another Open
+    // in the same process. A program that ends right after leaves it: the
+    // library's release trips over what a failed allocation inside it left.
+    bool release_entry = true;
   };
   // Enters full-screen mode; nothing and *error on failure. One at a time.
   static std::unique_ptr<CursesTerminal> Open(const Options& options, std::string* error);
@@ -42,6 +46,9 @@ class CursesTerminal : public Terminal {
   // as the terminal takes them, up to one deadline; then the terminal is
   // restored as by Shutdown.
   void Leave(std::string_view farewell) override;
+  // Shutdown for a way out cut short by a failure: the terminal restored at
+  // once, with nothing that could fail again.
+  void ShutdownAfterFailure();
 
   backend::ColorMode color_mode() const;
   bool utf8() const;
@@ -53,6 +60,7 @@ class CursesTerminal : public Terminal {
 
  private:
   explicit CursesTerminal(std::unique_ptr<State> state);
+  static void PutTerminalBack(bool unload);
   std::unique_ptr<State> s_;
 };
 
