@@ -22,7 +22,7 @@ build: configure
 # The program alone, not the tests and benchmarks: a first run comes quickly.
 run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target kelbo
-	@./$(BUILD)/kelbo $(ARGS)
+	@$(if $(filter /%,$(BUILD)),,./)$(BUILD)/kelbo $(ARGS)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
