@@ -57,7 +57,8 @@ struct InputState {
   std::size_t held_count = 0;
   bool small = false;
   // An Esc came through the notice and is being acted on: nothing holds
-  // until the program next asks for a key with none queued.
+  // until the program next asks for a key with none queued, or the pause
+  // between weeks ends.
   bool released = false;
 };
 
@@ -223,10 +224,10 @@ void ReadOnce(std::int64_t timeout_us) {
 
 // ReadOnce, then, while the terminal shows its size notice, the program
 // holds: no time passes for it and no key reaches it, but Esc (Ctrl-C ends
-// it in the decoder).
+// it in the decoder). An Esc queued is one let through.
 void Pump(std::int64_t timeout_us) {
   ReadOnce(timeout_us);
-  while (In.small && !In.released) ReadOnce(-1);
+  while (In.small && !In.released && In.count == 0) ReadOnce(-1);
 }
 
 // The program asks for a key and none is queued: an Esc let through the
@@ -389,9 +390,11 @@ void Delay(unsigned ms) {
 bool WaitForKeyUntil(std::int64_t deadline_us) {
   WaitUntil(deadline_us, true);
   // The pause between weeks also follows the Esc that ends the loop: an Esc
-  // let through the notice stays let through.
+  // let through the notice stays let through for it, and no longer. (A run
+  // that goes on holds at its next wait or look.)
   const std::int64_t now = CoarseClockUs();
   if (LookDue(now)) LookAtTerminal(now, false);
+  In.released = false;
   return In.count > 0;
 }
 

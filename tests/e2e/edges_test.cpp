@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +106,21 @@ TEST(TooSmall, EscActsOnTheScreenUnderTheNotice) {
          ReachSpeed(s, 4);
        },
        true, HasSummary},
+      // The pause between weeks follows the Esc before the loop ends.
+      {"main screen, running slowest", {"r", "n"}, 22,
+       [](PtySession& s) {
+         StartPaused(s);
+         ReachSpeed(s, 1);
+       },
+       true, HasSummary},
+      {"main screen, paused after running", {"r", "n"}, 22,
+       [](PtySession& s) {
+         StartPaused(s);
+         ReachSpeed(s, 1);
+         s.Send(keys::kF2);
+         ASSERT_TRUE(s.WaitSettled([&] { return s.TextAt(at::kSpeedCol, at::kSpeedRow, " Paused "); }, 5s));
+       },
+       true, HasSummary},
       {"reselect prompt", {"r", "n"}, 22,
        [](PtySession& s) {
          StartPaused(s);
@@ -173,6 +189,31 @@ TEST(TooSmall, EscActsOnTheScreenUnderTheNotice) {
     s.Send(keys::kEsc);
     EXPECT_FALSE(s.WaitExit(5s).timed_out);
   }
+}
+
+// Esc let through to the odds page of a running program: the page goes, and
+// the run holds again under the notice.
+TEST(TooSmall, AfterAnEscLetThroughTheRunHoldsAgain) {
+  PtySession s(Kelbo({"r", "n"}, 22));
+  StartPaused(s);
+  ReachSpeed(s, 3);  // Fast: five weeks a second
+  s.Send(keys::kF8);
+  ASSERT_TRUE(s.WaitSettled([&] { return s.HasText("The Odds Beside The Tallies"); }, 5s));
+  const std::string row = s.RowText(17);
+  std::istringstream in(row.substr(row.find("Played so far") + 13));
+  long played = 0;
+  in >> played;
+  ASSERT_GT(played, 0) << row;
+  s.Resize(20, 70);
+  ASSERT_TRUE(NoticeUp(s));
+  s.Send(keys::kEsc);
+  std::this_thread::sleep_for(1500ms);
+  s.Resize(25, 80);
+  ASSERT_TRUE(s.WaitFor([&] { return OnMainScreen(s) && !GamesShown(s).empty(); }, 5s)) << s.ScreenText();
+  EXPECT_LE(std::stol(GamesShown(s)), played + 2) << "weeks went on under the notice";
+  EXPECT_TRUE(s.TextAt(at::kSpeedCol, at::kSpeedRow, "   Fast  ")) << s.RowText(19);
+  s.Send(keys::kEsc);
+  EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
 }
 
 TEST(TooSmall, CtrlCEndsTheProgramAndOtherKeysWaitInOrder) {
