@@ -2,6 +2,7 @@
 // or of unknown size, output held at the exit.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <sstream>
@@ -87,17 +88,18 @@ bool WaitForm(PtySession& s) {
 
 // Esc under the notice is the Esc of the screen beneath: a way out, or
 // that screen's any key.
-TEST(TooSmall, EscActsOnTheScreenUnderTheNotice) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    std::uint64_t seed;
-    std::function<void(PtySession&)> reach;  // gets to the screen
-    bool quits;                               // else the screen goes on
-    std::function<bool(PtySession&)> after;   // once grown again (or the summary, when it quits)
-  };
+struct EscCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::uint64_t seed;
+  std::function<void(PtySession&)> reach;  // gets to the screen
+  bool quits;                               // else the screen goes on
+  std::function<bool(PtySession&)> after;   // once grown again (or the summary, when it quits)
+};
+
+const std::vector<EscCase>& EscCases() {
   const auto paused = [](PtySession& s) { StartPaused(s); };
-  const Case cases[] = {
+  static const std::vector<EscCase> cases = {
       {"main screen, paused", {"r", "n"}, 1, paused, true,
        [](PtySession& s) { return FirstSummaryLine(s) == "KELBO played 0 years and 1 week: 1 game."; }},
       {"main screen, running", {"r", "n"}, 22,
@@ -165,31 +167,51 @@ TEST(TooSmall, EscActsOnTheScreenUnderTheNotice) {
        },
        false,
        [](PtySession& s) { return s.WaitSettled([&] { return !s.HasText("Range Error") && s.TextAt(4, 25, kFormStatus); }, 5s); }},
+      // The final screen's key ends the program.
+      {"final screen", {"r", "n"}, 1,
+       [](PtySession& s) {
+         StartPaused(s);
+         ReachSpeed(s, 4);
+         ASSERT_TRUE(s.WaitSettled([&] { return s.TextAt(35, 25, "Press A Key"); }, 60s)) << s.ScreenText();
+       },
+       true, [](PtySession& s) { return s.Output().find("Jackpot: set ") != std::string::npos; }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PtySession s(Kelbo(c.args, c.seed));
-    c.reach(s);
-    if (HasFatalFailure()) return;
-    s.Resize(20, 70);
-    ASSERT_TRUE(NoticeUp(s)) << s.ScreenText();
-    s.Send(keys::kEsc);
-    if (c.quits) {
-      const ExitStatus st = s.WaitExit(5s);
-      EXPECT_TRUE(st.ExitedWith(0)) << st.Describe();
-      EXPECT_EQ(s.RestoreProblems(), "");
-      EXPECT_TRUE(c.after(s)) << s.Output().substr(s.Output().size() > 600 ? s.Output().size() - 600 : 0);
-      continue;
-    }
-    // Still running; the screen beneath has taken the Esc as its key.
-    EXPECT_TRUE(s.WaitExit(500ms).timed_out);
-    s.Resize(25, 80);
-    EXPECT_TRUE(c.after(s)) << s.ScreenText();
-    s.Send(keys::kEsc);
-    s.Send(keys::kEsc);
-    EXPECT_FALSE(s.WaitExit(5s).timed_out);
-  }
+  return cases;
 }
+
+class EscUnderTheNotice : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(EscUnderTheNotice, ActsOnTheScreenBeneath) {
+  const EscCase& c = EscCases()[GetParam()];
+  PtySession s(Kelbo(c.args, c.seed));
+  c.reach(s);
+  if (HasFatalFailure()) return;
+  s.Resize(20, 70);
+  ASSERT_TRUE(NoticeUp(s)) << s.ScreenText();
+  s.Send(keys::kEsc);
+  if (c.quits) {
+    const ExitStatus st = s.WaitExit(5s);
+    EXPECT_TRUE(st.ExitedWith(0)) << st.Describe();
+    EXPECT_EQ(s.RestoreProblems(), "");
+    EXPECT_TRUE(c.after(s)) << s.Output().substr(s.Output().size() > 600 ? s.Output().size() - 600 : 0);
+    return;
+  }
+  // Still running; the screen beneath has taken the Esc as its key.
+  EXPECT_TRUE(s.WaitExit(500ms).timed_out);
+  s.Resize(25, 80);
+  EXPECT_TRUE(c.after(s)) << s.ScreenText();
+  s.Send(keys::kEsc);
+  s.Send(keys::kEsc);
+  EXPECT_FALSE(s.WaitExit(5s).timed_out);
+}
+
+INSTANTIATE_TEST_SUITE_P(TooSmall, EscUnderTheNotice, ::testing::Range<std::size_t>(0, EscCases().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& param) {
+                           std::string name = EscCases()[param.param].name;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
 
 // Esc let through to the odds page of a running program: the page goes, and
 // the run holds again under the notice.
