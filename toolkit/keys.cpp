@@ -57,8 +57,8 @@ struct InputState {
   std::size_t held_count = 0;
   bool small = false;
   // An Esc came through the notice and is being acted on: nothing holds
-  // until the program next asks for a key with none queued, or the pause
-  // between weeks ends.
+  // until the program next asks for a key with none queued, the pause
+  // between weeks ends or the notice goes.
   bool released = false;
 };
 
