@@ -1,22 +1,28 @@
-# Two commands: `make run` (build and start `kelbo r`) and `make test` (build and run the tests).
+# Two commands: `make run` (build the program and start `kelbo r`, or `kelbo $(ARGS)`)
+# and `make test` (build and run the tests).
 BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+ARGS ?= r
 
-.PHONY: all deps build run test test-sanitize test-tsan bench bench-program install clean
+.PHONY: all deps configure build run test test-sanitize test-tsan bench bench-program install clean
 
 all: build
 
 deps:
 	@./scripts/ensure-deps.sh
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	@./$(BUILD)/kelbo r
+# The program alone, not the tests and benchmarks: a first run comes quickly.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target kelbo
+	@$(if $(filter /%,$(BUILD)),,./)$(BUILD)/kelbo $(ARGS)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -25,6 +25,7 @@ constexpr UsageLine kUsage[] = {
     {18, "KELBO r  (selects random base picks.)"},
     {19, "KELBO i  (allows entry of 5 lotto picks.)"},
     {20, "KELBO r n (turns off music)"},
+    {22, "KELBO --help (lists the keys; ? shows them on the main screen)"},
 };
 
 }  // namespace

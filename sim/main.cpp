@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/key_help.h"
 #include "sim/command_line.h"
 #include "sim/main_loop.h"
 #include "toolkit/backend/system.h"
@@ -31,6 +32,12 @@ int Fail(const char* what, const char* detail = "") {
 int Run(int argc, char** argv, std::unique_ptr<kelbo::SystemPlatform>* system) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 
+  // The usage lines and the keys, without the full screen.
+  if (!args.empty() && args[0] == "--help") {
+    std::fputs((kelbo::UsageText() + "\n" + kelbo::KeyHelpText()).c_str(), stdout);
+    return 0;
+  }
+
   const std::string problem = kelbo::InteractiveTerminalProblem();
   if (!problem.empty()) {
     // The usage lines need no screen.
@@ -47,7 +54,9 @@ int Run(int argc, char** argv, std::unique_ptr<kelbo::SystemPlatform>* system) {
   *system = kelbo::OpenSystemPlatform(&error);
   // The terminal is interactive: what failed is named as it is.
   if (!*system) return Fail(error.c_str());
-  return kelbo::RunProgram((*system)->platform(), std::move(args));
+  // The replay line names the program as it was started.
+  std::string program = argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "kelbo";
+  return kelbo::RunProgram((*system)->platform(), std::move(args), std::move(program));
 }
 
 // A speaker thread stuck in the sound library must not hold the exit: after
@@ -71,10 +80,10 @@ int main(int argc, char** argv) {
     code = Run(argc, argv, &system);
   } catch (const std::exception& e) {
     // The message goes out on the restored terminal, not into the full screen.
-    if (system) system->terminal->Shutdown();
+    if (system) system->terminal->ShutdownAfterFailure();
     code = Fail("internal error: ", e.what());
   } catch (...) {
-    if (system) system->terminal->Shutdown();
+    if (system) system->terminal->ShutdownAfterFailure();
     code = Fail("internal error");
   }
   return End(std::move(system), code);

@@ -8,6 +8,7 @@
 #include "screenlib/writers.h"
 #include "screens/entry_form.h"
 #include "screens/graph.h"
+#include "screens/key_help.h"
 #include "screens/main_screen.h"
 #include "screens/odds.h"
 #include "screens/odds_page.h"
@@ -26,6 +27,9 @@
 namespace kelbo {
 
 namespace {
+
+// Opens the key help page on the main screen.
+constexpr std::uint8_t kKeyHelpKey = '?';
 
 // One keyboard poll of the pause between weeks, as real time.
 constexpr std::int64_t kPollUs = 100;
@@ -46,6 +50,11 @@ void ReselectPrompt() {
   ClearBox(1, 25, 80, 25, 0, 7);
 }
 
+// DrawMainScreen clears row 23 too: the run's own start time comes back.
+void ShowStartLineAgain() {
+  if (!StartLine().empty()) WriteText(5, 23, 7, 0, StartLine());
+}
+
 // F5 and F9 start the tallies again; the summary keeps the weeks before.
 void StartTalliesAgain() {
   NoteTalliesReset();
@@ -59,7 +68,14 @@ void JackpotEnd() {
   // Keys typed during the tune were meant for the run: the final screen
   // stays until a key pressed after it.
   FlushKeys();
+  // The end time is shorter than the line under it: what is left of the
+  // time now would read as a second time. The row's shade goes back first.
+  constexpr char kShade = static_cast<char>(177);
+  WriteText(57, 23, 15, 0, std::string(20, kShade));
   ShowTimeLine("End Time ", 57);
+  // The final wait says what it waits for.
+  ClearBox(1, 25, 80, 25, 0, 7);
+  WriteHotKeyLine(0, 25, 0, 7, 4, "Press A Key");
   WaitKey();
   ExitProgram("", false);
 }
@@ -69,10 +85,14 @@ void JackpotEnd() {
 void AnswerLastKey() {
   if (!Game.Running) ShowPausedLabel();
   if (!Game.Running && !Game.KeyDuringDelay) Game.LastKey = GetKeyCode();
-  // The odds page draws no week: paused, the run waits at this week again.
-  while (Game.LastKey == key::kF8) {
+  // The odds page and the key help draw no week: paused, the run waits at
+  // this week again.
+  while (Game.LastKey == key::kF8 || Game.LastKey == kKeyHelpKey) {
     SaveMainScreen();
-    ShowOddsPage();
+    if (Game.LastKey == key::kF8)
+      ShowOddsPage();
+    else
+      ShowKeyHelp();
     RestoreMainScreen();
     Game.LastKey = Game.Running ? 0 : GetKeyCode();
   }
@@ -120,6 +140,7 @@ void AnswerLastKey() {
     Game.RandomMode = false;
     Game.StatusLine = EntryStatusText;
     DrawMainScreen();
+    ShowStartLineAgain();
     EnterPickSets();
     ResetExpectations();
   }
@@ -130,6 +151,7 @@ void AnswerLastKey() {
     RandomPickSets();
     Game.StatusLine = RandomStatusText;
     DrawMainScreen();
+    ShowStartLineAgain();
     ShowPickSets();
     ResetExpectations();
   }
@@ -188,6 +210,13 @@ void StartUpBeforeLoop() {
   NoteRunStart();
   SetCursorVisible(false);
   ShowTimeLine("Start Time ", 5);
+  // Kept as shown, to be written again after F5 redraws the screen.
+  constexpr std::size_t kStartLineLen = 16;  // "Start Time HH:MM"
+  std::string line;
+  const ScreenModel& shown = Screen();
+  for (std::size_t i = 0; i < kStartLineLen; ++i)
+    line += static_cast<char>(shown.At(5 + static_cast<int>(i), 23).ch);
+  NoteStartLine(std::move(line));
 }
 
 void StartUp() {
@@ -342,9 +371,10 @@ void PollKeysDelay(std::int16_t count) {
   }
 }
 
-int RunProgram(const Platform& platform, std::vector<std::string> args) {
+int RunProgram(const Platform& platform, std::vector<std::string> args, std::string program) {
   ProgramExit result;
   ResetProgramState(platform);
+  NoteCommand(std::move(program), args);
   try {
     SetCommandLine(std::move(args));
     StartUp();
@@ -355,23 +385,36 @@ int RunProgram(const Platform& platform, std::vector<std::string> args) {
   } catch (const ProgramExit& e) {
     result = e;
   }
-  if (platform.terminal) platform.terminal->Shutdown();
   // Every way out a player takes (Esc in the loop, at the reselect prompt
   // or on the form, the jackpot's end) leaves 0; signals and failures do
   // not, nor does the usage screen, which comes before any week. The
   // jackpot's end is the only clean way out with a six on the tallies.
   const bool jackpot = result.code == 0 && Game.SixMatches != 0;
+  std::string farewell;
   if (result.code == 0 && RunPlayedWeeks()) {
     const std::optional<std::uint64_t> seed =
         platform.random ? platform.random->SeedUsed() : std::nullopt;
-    std::fputs(RunSummary(jackpot, seed).c_str(), stdout);
+    farewell = RunSummary(jackpot, seed);
+  }
+  const bool message_out = !result.message.empty() && !result.to_stderr;
+  if (message_out) {
+    farewell += result.message;
+    if (result.message.back() != '\n') farewell += '\n';
+  }
+  if (result.code == 0 && platform.terminal) {
+    // The program's own ways out: the terminal back and the lines after it,
+    // neither kept waiting long by output that is held.
+    platform.terminal->Leave(farewell);
+  } else {
+    // Signals and failures end at once, as they came.
+    if (platform.terminal) platform.terminal->Shutdown();
+    std::fputs(farewell.c_str(), stdout);
     std::fflush(stdout);
   }
-  if (!result.message.empty()) {
-    std::FILE* out = result.to_stderr ? stderr : stdout;
-    std::fputs(result.message.c_str(), out);
-    if (result.message.back() != '\n') std::fputc('\n', out);
-    std::fflush(out);
+  if (!result.message.empty() && !message_out) {
+    std::fputs(result.message.c_str(), stderr);
+    if (result.message.back() != '\n') std::fputc('\n', stderr);
+    std::fflush(stderr);
   }
   return result.code;
 }

@@ -31,6 +31,8 @@ void PollKeysDelay(std::int16_t count);
 
 // The whole program on a platform: the state reset onto it, StartUp, MainLoop
 // and the one way out, which restores the terminal. Returns the exit code.
-int RunProgram(const Platform& platform, std::vector<std::string> args);
+// `program` is the name it was invoked by, for the summary's replay line.
+int RunProgram(const Platform& platform, std::vector<std::string> args,
+               std::string program = "kelbo");
 
 }  // namespace kelbo

@@ -1,5 +1,7 @@
 #include "sim/run_summary.h"
 
+#include <utility>
+
 #include "screenlib/format.h"
 #include "screens/odds_page.h"
 #include "sim/game_state.h"
@@ -13,8 +15,23 @@ struct RunRecord {
   std::int64_t games_before_reset = 0;
   std::string first_change;  // the key of the first F3 or F5, or empty
   std::int64_t changed_at = 0;   // the run's weeks when it came
+  std::string start_line;
+  // As invoked; no program noted: the mode's letter after "kelbo".
+  std::string program;
+  std::vector<std::string> args;
 };
 RunRecord g_run;
+
+// A word as a shell reads it back: quoted unless it is plain.
+std::string ShellWord(const std::string& w) {
+  const bool plain = !w.empty() && w.find_first_not_of(
+                                       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                       "0123456789_-./=+:,@%") == std::string::npos;
+  if (plain) return w;
+  std::string out = "'";
+  for (char c : w) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
 
 std::string Grouped(std::int64_t n) { return GroupThousands(n).str(); }
 
@@ -41,7 +58,21 @@ int WinningSet() {
 
 void ResetRunSummary() { g_run = RunRecord{}; }
 
-void NoteRunStart() { g_run = RunRecord{Game.RandomMode, 0, {}, 0}; }
+void NoteRunStart() {
+  RunRecord fresh;
+  fresh.started_random = Game.RandomMode;
+  fresh.program = std::move(g_run.program);
+  fresh.args = std::move(g_run.args);
+  g_run = std::move(fresh);
+}
+
+void NoteCommand(std::string program, std::vector<std::string> args) {
+  g_run.program = std::move(program);
+  g_run.args = std::move(args);
+}
+
+void NoteStartLine(std::string line) { g_run.start_line = std::move(line); }
+const std::string& StartLine() { return g_run.start_line; }
 
 void NoteTalliesReset() {
   g_run.games_before_reset = static_cast<std::int64_t>(
@@ -90,8 +121,13 @@ std::string RunSummary(bool jackpot, std::optional<std::uint64_t> seed) {
     }
   }
   if (seed) {
-    out += "Replay: KELBO_SEED=" + std::to_string(*seed) + " kelbo " +
-           (g_run.started_random ? "r" : "i");
+    out += "Replay: KELBO_SEED=" + std::to_string(*seed) + " ";
+    if (g_run.program.empty()) {
+      out += g_run.started_random ? "kelbo r" : "kelbo i";
+    } else {
+      out += ShellWord(g_run.program);
+      for (const std::string& a : g_run.args) out += " " + ShellWord(a);
+    }
     if (!g_run.started_random) out += " (typing the same sets)";
     out += "\n";
   }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelbo {
 
@@ -16,6 +17,12 @@ void NoteRunStart();
 // Before the main loop resets the tallies: the weeks so far still count for
 // the run's own week numbers.
 void NoteTalliesReset();
+// How the program was started: its name as invoked and its arguments, which
+// the replay line repeats. Kept across NoteRunStart.
+void NoteCommand(std::string program, std::vector<std::string> args);
+// The start-time line as shown at start-up, for a screen drawn again.
+void NoteStartLine(std::string line);
+const std::string& StartLine();
 // F3 or F5 gave new picks: from here a replay no longer follows the run.
 void NotePicksChanged(std::string_view key);
 

@@ -48,6 +48,15 @@ struct InputState {
   std::size_t head = 0, count = 0;
   MouseState mouse;
   std::int64_t esc_window_us = std::int64_t{kDefaultEscDelayMs} * 1000;
+  // While the terminal shows its size notice the keys wait here, in order,
+  // for it to grow; only Esc goes through to the screen under the notice.
+  std::array<std::uint8_t, kQueueCap> held{};
+  std::size_t held_count = 0;
+  bool small = false;
+  // An Esc came through the notice and is being acted on: nothing holds
+  // until the program next asks for a key with none queued, the pause
+  // between weeks ends or the notice goes.
+  bool released = false;
 };
 
 InputState In;
@@ -58,6 +67,11 @@ std::int64_t NowUs() {
 }
 
 void PushKey(std::uint8_t code) {
+  if (In.small && code != key::kEsc) {
+    if (In.held_count < kQueueCap) In.held[In.held_count++] = code;
+    return;
+  }
+  if (In.small) In.released = true;
   if (In.count == kQueueCap) return;  // a flood is dropped
   In.queue[(In.head + In.count) % kQueueCap] = code;
   ++In.count;
@@ -70,6 +84,26 @@ std::uint8_t PopKey() {
   return c;
 }
 
+// The notice went up or down. Up: what was queued waits behind it. Down:
+// the keys held come back after any Esc not yet taken.
+void NoteTerminalSize(const Terminal& t) {
+  const bool small = t.TooSmall();
+  if (small == In.small) return;
+  In.small = small;
+  if (small) {
+    std::array<std::uint8_t, kQueueCap> keys{};
+    std::size_t n = 0;
+    while (In.count > 0) keys[n++] = PopKey();
+    for (std::size_t i = 0; i < In.held_count && n < kQueueCap; ++i) keys[n++] = In.held[i];
+    In.held = keys;
+    In.held_count = n;
+    return;
+  }
+  In.released = false;
+  for (std::size_t i = 0; i < In.held_count; ++i) PushKey(In.held[i]);
+  In.held_count = 0;
+}
+
 void ClearMouse() {
   MouseState& m = In.mouse;
   m.left = m.right = m.wheel_up = m.wheel_down = false;
@@ -78,6 +112,7 @@ void ClearMouse() {
 }
 
 void OnMouse(const InputEvent& e) {
+  if (In.small) return;  // nothing under the notice to point at
   MouseState& m = In.mouse;
   // Only motion moves the pointer: a click where motion is not reported
   // must stay a click, not become a jump of the pointer.
@@ -150,7 +185,7 @@ void OnEnd(InputEnd end) {
 
 // Reads once from the terminal, waiting up to timeout_us (negative: no
 // limit), and turns everything complete into keys and mouse state.
-void Pump(std::int64_t timeout_us) {
+void ReadOnce(std::int64_t timeout_us) {
   Terminal* t = CurrentPlatform().terminal;
   if (!t) {
     if (timeout_us < 0) Halt(129);  // nothing can ever arrive
@@ -168,6 +203,7 @@ void Pump(std::int64_t timeout_us) {
   }
   ReadResult r;
   if (In.len < kInputCap) r = t->Read(In.buf.data() + In.len, kInputCap - In.len, timeout_us);
+  NoteTerminalSize(*t);
   const std::size_t got = std::min(r.count, kInputCap - In.len);
   if (got > 0) {
     In.len += got;
@@ -180,6 +216,20 @@ void Pump(std::int64_t timeout_us) {
     if (now - In.pending_since >= In.esc_window_us) DecodeBuffer(true);
   }
   OnEnd(r.end);
+}
+
+// ReadOnce, then, while the terminal shows its size notice, the program
+// holds: no time passes for it and no key reaches it, but Esc (Ctrl-C ends
+// it in the decoder). An Esc queued is one let through.
+void Pump(std::int64_t timeout_us) {
+  ReadOnce(timeout_us);
+  while (In.small && !In.released && In.count == 0) ReadOnce(-1);
+}
+
+// The program asks for a key and none is queued: an Esc let through the
+// notice has been acted on.
+void EndRelease() {
+  if (In.count == 0) In.released = false;
 }
 
 // Waits by the clock until deadline_us, pumping input; stops early when a key
@@ -251,6 +301,7 @@ std::uint8_t PollMouse() {
 
 std::uint8_t GetKeyCode() {
   PresentScreen(true);
+  EndRelease();
   Pump(0);
   // A terminal cannot put the pointer back on the rest cell: measure from
   // where it is now.
@@ -265,6 +316,7 @@ std::uint8_t GetKeyCode() {
 
 std::uint8_t ReadKey() {
   PresentScreen(true);
+  EndRelease();
   for (;;) {
     ClearMouse();
     if (In.count > 0) return PopKey();
@@ -273,6 +325,8 @@ std::uint8_t ReadKey() {
 }
 
 bool KeyWaiting() {
+  // Looks even with keys queued, so that Ctrl-C is seen without delay.
+  EndRelease();
   Pump(0);
   return In.count > 0;
 }
@@ -305,12 +359,18 @@ void Delay(unsigned ms) {
 
 bool WaitForKeyUntil(std::int64_t deadline_us) {
   WaitUntil(deadline_us, true);
-  return KeyWaiting();
+  // The pause between weeks also follows the Esc that ends the loop: an Esc
+  // let through the notice stays let through for it, and no longer. (A run
+  // that goes on holds at its next wait or look.)
+  Pump(0);
+  In.released = false;
+  return In.count > 0;
 }
 
 void FlushKeys() {
   Pump(0);
   In.head = In.count = 0;
+  In.held_count = 0;
   ClearMouse();
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "toolkit/random_generator.h"
 
@@ -36,10 +37,18 @@ class Terminal {
   // Waits up to timeout_us (negative: no limit) for input and reads what is
   // there. Returns at once when bytes are already waiting.
   virtual ReadResult Read(std::uint8_t* buf, std::size_t cap, std::int64_t timeout_us) = 0;
+  // Whether the terminal is too small for the screen and shows a notice
+  // instead, as last seen by Present or Read.
+  virtual bool TooSmall() const { return false; }
   // Ctrl-Z: hand the terminal back, stop, and repaint whole when resumed.
   virtual void Suspend() {}
   // Leaves full-screen mode and restores the terminal. Safe to call twice.
   virtual void Shutdown() {}
+  // Shutdown for a way out the program takes itself, then `farewell` on the
+  // normal screen; output held up (XOFF, a held console) holds neither for
+  // longer than about a second in all, and what has not gone by then is
+  // dropped. By default Shutdown, then the farewell on standard output.
+  virtual void Leave(std::string_view farewell);
 };
 
 class Speaker {

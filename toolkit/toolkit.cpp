@@ -2,6 +2,8 @@
 #include "toolkit/toolkit.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "toolkit/field.h"
 #include "toolkit/frame_cap.h"
@@ -15,6 +17,13 @@ Platform g_platform;
 }  // namespace
 
 Platform& CurrentPlatform() { return g_platform; }
+
+void Terminal::Leave(std::string_view farewell) {
+  Shutdown();
+  if (farewell.empty()) return;
+  std::fwrite(farewell.data(), 1, farewell.size(), stdout);
+  std::fflush(stdout);
+}
 
 void ResetToolkit() {
   g_platform = Platform{};

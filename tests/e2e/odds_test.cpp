@@ -163,10 +163,11 @@ TEST(RunSummary, JackpotRunAgreesWithItsScreenAndReplays) {
   // Every line fits an 80-column terminal without wrapping.
   for (const std::string& line : run.summary) EXPECT_LT(line.size(), 80u) << line;
   const std::string replay = LineStarting(run.summary, "Replay: ");
-  ASSERT_EQ(replay, "Replay: KELBO_SEED=1 kelbo r");
+  // The arguments as given, the program as it was started.
+  ASSERT_EQ(replay, std::string("Replay: KELBO_SEED=1 ") + KELBO_BINARY + " r n");
 
   // The printed line, run again: the jackpot in the same week, the same summary.
-  const std::vector<long> seed = Figures(replay);
+  const std::vector<long> seed = Figures(replay.substr(0, replay.find(' ', 8)));
   ASSERT_EQ(seed.size(), 1u);
   const JackpotRun again = RunToJackpot(static_cast<std::uint64_t>(seed[0]));
   EXPECT_EQ(again.summary, run.summary);
@@ -185,7 +186,7 @@ TEST(RunSummary, EscAfterOneWeekLeavesTheSummary) {
   EXPECT_EQ(lines[0], "KELBO played 0 years and 1 week: 1 game.");
   EXPECT_EQ(LineStarting(lines, "Spent "), "Spent $5, won $0, net -$5.");
   EXPECT_EQ(LineStarting(lines, "Each dollar "), "Each dollar brought back $0.0000.");
-  EXPECT_EQ(LineStarting(lines, "Replay: "), "Replay: KELBO_SEED=77 kelbo r");
+  EXPECT_EQ(LineStarting(lines, "Replay: "), std::string("Replay: KELBO_SEED=77 ") + KELBO_BINARY + " r n");
   EXPECT_EQ(LineStarting(lines, "Jackpot"), "");
   // After the terminal is restored: on the normal screen.
   EXPECT_FALSE(s.AltScreen());

@@ -369,6 +369,13 @@ void PtySession::Resize(int rows, int cols) {
   if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &ws);
 }
 
+void PtySession::ReportSize(int rows, int cols) {
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &ws);
+}
+
 namespace {
 
 // Flow control acts on the program's side of the terminal.

@@ -95,6 +95,8 @@ class PtySession {
   // size up to 300 x 300 (and at least 1 x 1), which is all a screen of 80 x 25
   // needs to be seen.
   void Resize(int rows, int cols);
+  // Only the size the program sees (0 x 0 included); the emulator keeps its own.
+  void ReportSize(int rows, int cols);
   // The terminal's output stopped and started again, as XOFF and XON do
   // (tcflow on the program's side of the terminal).
   void StopOutput();

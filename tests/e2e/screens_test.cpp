@@ -155,6 +155,8 @@ TEST(ReselectAndSwitch, BothModes) {
   ASSERT_TRUE(WaitPausedAt(s, 1, 5s));
   Sets first = SetsShown(s);
   ExpectRandomSets(first);
+  const std::string start_line = s.Glyphs(5, 23, 16);
+  ASSERT_EQ(start_line.substr(0, 11), "Start Time ") << s.RowText(23);
 
   // Random mode, F3: new random sets, the tallies go on.
   s.Send(keys::kF3);
@@ -174,6 +176,8 @@ TEST(ReselectAndSwitch, BothModes) {
   ASSERT_TRUE(WaitPausedAt(s, 1, 5s)) << s.ScreenText();
   EXPECT_TRUE(s.TextAt(4, 25, kEntryStatus)) << s.RowText(25);
   EXPECT_EQ(SetsShown(s), Sets({{12, 0, 0, 0, 0, 0}, kEmpty, kEmpty, kEmpty, kEmpty}));
+  // The screen drawn again shows the run's start time as before.
+  EXPECT_EQ(s.Glyphs(5, 23, 16), start_line) << s.RowText(23);
 
   // Typed mode, F3: the form again; the tallies go on.
   s.Send(keys::kF3);
@@ -190,6 +194,7 @@ TEST(ReselectAndSwitch, BothModes) {
   ASSERT_TRUE(s.WaitForTextAt(3, 25, kRandomStatus, 5s)) << s.RowText(25);
   ASSERT_TRUE(WaitPausedAt(s, 1, 5s)) << s.ScreenText();
   ExpectRandomSets(SetsShown(s));
+  EXPECT_EQ(s.Glyphs(5, 23, 16), start_line) << s.RowText(23);
   s.Send(keys::kEsc);
   EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
 }
@@ -366,6 +371,19 @@ TEST(Jackpot, FastestRunEndsWithTheJackpot) {
   EXPECT_EQ(games * 5, spent) << s.RowText(5) << s.RowText(19);
   // The tune twice, then the end time; the program waits for a fresh key.
   ASSERT_TRUE(s.WaitForTextAt(57, 23, "End Time ", 20s)) << s.RowText(23);
+  // Nothing of the time now is left beside the end time, and row 25 says
+  // what the program waits for, its capitals in red on light grey.
+  ASSERT_TRUE(s.WaitSettled([&] { return s.TextAt(35, 25, "Press A Key"); }, 5s)) << s.RowText(25);
+  // The row's shade, as between the two time lines.
+  for (int col = 71; col <= 76; ++col) {
+    EXPECT_EQ(s.Glyphs(col, 23, 1), s.Glyphs(40, 23, 1)) << col << ": " << s.RowText(23);
+    EXPECT_EQ(PcAttr(s.Cell(col, 23)), PcAttr(s.Cell(40, 23))) << col;
+  }
+  EXPECT_EQ(s.Glyphs(1, 25, 80), std::string(34, ' ') + "Press A Key" + std::string(35, ' '));
+  for (int col = 1; col <= 80; ++col) {
+    const bool capital = col == 35 || col == 41 || col == 43;
+    EXPECT_EQ(PcAttr(s.Cell(col, 25)), capital ? 0x74 : 0x70) << col;
+  }
   EXPECT_TRUE(s.WaitExit(1500ms).timed_out);
   EXPECT_TRUE(s.TextAt(58, 4, "  *  Jack Pot  *  ")) << s.ScreenText();
   s.Send(" ");

@@ -155,7 +155,7 @@ TEST(BatchTest, EveryReadSeesWhatAPassPerWeekWouldHaveMade) {
     return testing::RowText(r.model, 4).find("Jack Pot") != std::string::npos;
   });
   ASSERT_NE(final_screen, held.reads.rend());
-  EXPECT_EQ(testing::RowText(final_screen->model, 23).substr(56, 20), "End Time 10:30 10:30");
+  EXPECT_EQ(testing::RowText(final_screen->model, 23).substr(56, 20), "End Time 10:30\xB1\xB1\xB1\xB1\xB1\xB1");
   ASSERT_EQ(held.reads.size(), at_once.reads.size());
   for (std::size_t i = 0; i < held.reads.size(); ++i) {
     const Read& a = at_once.reads[i];

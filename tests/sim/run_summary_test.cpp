@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "sim/game_state.h"
 #include "tests/support/fakes.h"
@@ -42,6 +43,29 @@ TEST_F(RunSummaryTest, TypedRunWithAResetAndAModeSwitch) {
             "The tallies started again after 100 weeks of the run: these figures are the weeks since.\n"
             "Replay: KELBO_SEED=42 kelbo i (typing the same sets)\n"
             "The picks changed (F5) after 100 weeks: a replay is the same run only up to there.\n");
+}
+
+// The replay line repeats the command as started, quoted where a shell needs it.
+TEST_F(RunSummaryTest, ReplayRepeatsTheCommandAsStarted) {
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"./build/kelbo", {"r", "n"}, "Replay: KELBO_SEED=7 ./build/kelbo r n\n"},
+      {"kelbo", {"R", "x"}, "Replay: KELBO_SEED=7 kelbo R x\n"},
+      {"/tmp/my games/kelbo", {"r", "it's"}, "Replay: KELBO_SEED=7 '/tmp/my games/kelbo' r 'it'\\''s'\n"},
+  };
+  for (const Case& c : cases) {
+    ResetProgramState(fp.platform());
+    NoteCommand(c.program, c.args);
+    Game.RandomMode = true;
+    NoteRunStart();
+    Game.GamesPlayed = 1;
+    const std::string s = RunSummary(false, 7);
+    EXPECT_NE(s.find(c.line), std::string::npos) << s;
+  }
 }
 
 TEST_F(RunSummaryTest, JackpotNamesTheWinningSetAndNoSeedNoReplayLine) {

@@ -197,8 +197,12 @@ TEST(BackendNotice, FitsAnyWidthWithoutBreakingAFigure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.cols << " x " << c.rows);
-    const std::vector<std::string> lines = SizeNotice(c.cols, c.rows);
+    std::vector<std::string> lines = SizeNotice(c.cols, c.rows);
     EXPECT_LE(static_cast<int>(lines.size()), c.rows);
+    // The way out comes last wherever a row and the width are left for it.
+    const bool quit = !lines.empty() && lines.back() == "Esc or Ctrl-C: quit";
+    if (quit) lines.pop_back();
+    EXPECT_EQ(quit, c.cols >= 19 && static_cast<int>(lines.size()) < c.rows);
     std::string joined;
     std::vector<std::string> figures;
     for (const std::string& line : lines) {
@@ -218,10 +222,11 @@ TEST(BackendNotice, FitsAnyWidthWithoutBreakingAFigure) {
     // Each figure stands whole on one line.
     EXPECT_EQ(figures, Figures(c.want));
   }
-  EXPECT_EQ(SizeNotice(200, 20).size(), 1u);
+  EXPECT_EQ(SizeNotice(200, 20).size(), 2u);
   EXPECT_EQ(SizeNotice(60, 20), (std::vector<std::string>{
                                     "KELBO needs a terminal of at least 80 x 24; this one is",
-                                    "60 x 20."}));
+                                    "60 x 20.", "Esc or Ctrl-C: quit"}));
+  EXPECT_EQ(SizeNotice(60, 2).size(), 2u) << "no row left for the way out";
 }
 
 }  // namespace

@@ -301,60 +301,58 @@ TEST_F(BackendTerminal, PresentSendsWhatChangedAndKeepsUp) {
   EXPECT_NE(Output().find("WORLD"), std::string::npos);
 }
 
-// While the notice is up Present and Read hold, the input unread, until
-// the terminal has grown again; then the screen comes back whole.
-TEST_F(BackendTerminal, TooSmallShowsANoticeAndHoldsUntilItGrows) {
+// While the notice is up Present shows it and returns, TooSmall says so,
+// and Read still reads the keys, for the toolkit to hold; the notice going
+// down ends a read, and the screen comes back whole.
+TEST_F(BackendTerminal, TooSmallShowsANoticeReadsOnAndTellsWhenItGrows) {
   Open("xterm-256color", "C.UTF-8");
   ScreenModel model;
   PutText(model, 5, 3, "HELLO");
   terminal_->Present(model, true);
   ASSERT_TRUE(WaitForOutput("HELLO"));
+  EXPECT_FALSE(terminal_->TooSmall());
+
+  ClearOutput();
+  Resize(40, 10);
+  PutText(model, 1, 20, "WORLD");
+  const auto start = Clock::now();
+  terminal_->Present(model, true);
+  EXPECT_LT(Clock::now() - start, 200ms) << "Present holds no longer";
+  EXPECT_TRUE(terminal_->TooSmall());
+  EXPECT_TRUE(WaitForOutput("this one is 40 x 10."));
+  EXPECT_TRUE(WaitForOutput("Esc or Ctrl-C: quit"));
+  EXPECT_EQ(Output().find("WORLD"), std::string::npos) << "the model waits behind the notice";
 
   std::uint8_t buf[8];
-  struct Case {
-    const char* name;
-    bool present;  // held in Present, else in Read
-  };
-  for (const Case& c : {Case{"Present", true}, Case{"Read", false}}) {
-    SCOPED_TRACE(c.name);
-    ClearOutput();
-    Resize(40, 10);
-    ASSERT_EQ(write(master_, "k", 1), 1);
-    // Grows again once the notice has been up for a while.
-    std::atomic<bool> grown{false};
-    std::thread grower([&] {
-      if (!WaitForOutput("this one is 40 x 10.")) return;
-      std::this_thread::sleep_for(300ms);
-      grown = true;
-      Resize(100, 30);
-    });
-    const auto start = Clock::now();
-    ReadResult r;
-    if (c.present) {
-      PutText(model, 1, 20, "WORLD");
-      terminal_->Present(model, true);
-      EXPECT_TRUE(grown) << "Present returned while the notice was up";
-      r = terminal_->Read(buf, sizeof buf, 0);
-    } else {
-      r = terminal_->Read(buf, sizeof buf, 0);
-      EXPECT_TRUE(grown) << "Read returned while the notice was up";
-    }
-    grower.join();
-    EXPECT_GE(Clock::now() - start, 300ms);
-    EXPECT_EQ(r.end, InputEnd::kNone);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf), r.count), "k") << "the key waited";
-    EXPECT_TRUE(WaitForOutput("KELBO needs a terminal of at least"));
-    EXPECT_TRUE(WaitForOutput("80 x 24;"));
-    // Repainted whole, with what was presented meanwhile.
-    EXPECT_TRUE(WaitForOutput("HELLO"));
-    EXPECT_TRUE(WaitForOutput("WORLD"));
-    Resize(80, 25);
-    EXPECT_EQ(terminal_->Read(buf, sizeof buf, 0).end, InputEnd::kNone);
-  }
+  ASSERT_EQ(write(master_, "k", 1), 1);
+  ReadResult r = terminal_->Read(buf, sizeof buf, 1000);
+  for (int i = 0; i < 100 && r.count == 0; ++i) r = terminal_->Read(buf, sizeof buf, 20'000);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf), r.count), "k");
+  // A timed read times out under the notice as anywhere.
+  const auto timed = Clock::now();
+  r = terminal_->Read(buf, sizeof buf, 100'000);
+  EXPECT_EQ(r.count, 0u);
+  EXPECT_GE(Clock::now() - timed, 90ms);
+
+  // Grows while a read without a limit waits: the read returns, empty.
+  std::thread grower([&] {
+    std::this_thread::sleep_for(200ms);
+    Resize(100, 30);
+  });
+  r = terminal_->Read(buf, sizeof buf, -1);
+  grower.join();
+  EXPECT_EQ(r.count, 0u);
+  EXPECT_EQ(r.end, InputEnd::kNone);
+  EXPECT_FALSE(terminal_->TooSmall());
+  // Repainted whole, with what was presented meanwhile.
+  EXPECT_TRUE(WaitForOutput("HELLO"));
+  EXPECT_TRUE(WaitForOutput("WORLD"));
+  Resize(80, 25);
+  EXPECT_EQ(terminal_->Read(buf, sizeof buf, 0).end, InputEnd::kNone);
 }
 
-// A termination signal ends the hold: the read that follows reports it.
-TEST_F(BackendTerminal, SignalEndsTheHoldOfTheNotice) {
+// A termination signal under the notice: the read reports it.
+TEST_F(BackendTerminal, SignalUnderTheNoticeEndsTheRead) {
   Open("xterm-256color", "C.UTF-8");
   Resize(40, 10);
   std::thread sender([] {

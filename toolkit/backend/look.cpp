@@ -182,6 +182,9 @@ std::vector<std::string> SizeNotice(int cols, int rows) {
     lines = Wrap(NoticeWords(text), width);
     if (static_cast<int>(lines.size()) <= rows) break;
   }
+  // The way out, where there is room for it.
+  constexpr std::string_view kQuit = "Esc or Ctrl-C: quit";
+  if (static_cast<int>(lines.size()) < rows && kQuit.size() <= width) lines.emplace_back(kQuit);
   return lines;
 }
 

@@ -97,7 +97,9 @@ bool SystemPlatform::Close() {
 
 std::unique_ptr<SystemPlatform> OpenSystemPlatform(std::string* error) {
   auto system = std::make_unique<SystemPlatform>();
-  system->terminal = CursesTerminal::Open({}, error);
+  CursesTerminal::Options options;
+  options.release_entry = false;  // the program ends after the close-down
+  system->terminal = CursesTerminal::Open(options, error);
   if (!system->terminal) return nullptr;
   // A throw from here on unwinds through the terminal's destructor, which
   // restores it before anyone reports the failure.

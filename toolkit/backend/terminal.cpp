@@ -3,10 +3,12 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -57,6 +59,7 @@ struct CursesTerminal::State {
   bool active = false;
   bool utf8 = false;
   bool dead = false;  // the terminal hung up: every later read says so at once
+  bool modes_sent = false;  // the bytes that enter full-screen mode have gone out
   backend::Renderer renderer;
   std::vector<backend::TerminfoKey> keys;
   termios saved{};
@@ -75,6 +78,8 @@ struct CursesTerminal::State {
   bool cut = false;
 
   bool Stuck() const { return sent < pending.size(); }
+  // Writes what is pending as the terminal takes it, until deadline_us.
+  void WriteUntil(std::int64_t deadline_us);
   void DropPending();
   void Write();
   void Render();
@@ -83,7 +88,6 @@ struct CursesTerminal::State {
   void LeaveModes();
   InputEnd TakeEnding();
   void Service();
-  void HoldWhileTooSmall();
   void Resync();
   void Stop(std::uint32_t since);
 };
@@ -105,6 +109,19 @@ void CursesTerminal::State::Write() {
   }
   pending.clear();
   sent = 0;
+}
+
+void CursesTerminal::State::WriteUntil(std::int64_t deadline_us) {
+  for (;;) {
+    Write();
+    if (!Stuck() || dead) return;
+    const std::int64_t left = deadline_us - MonotonicUs();
+    if (left <= 0) return;
+    pollfd out{options.out_fd, POLLOUT, 0};
+    const int ms = static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, 1000));
+    if (poll(&out, 1, ms) < 0 && errno != EINTR) return;
+    if ((out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
+  }
 }
 
 // Gives up what has not gone, except the rest of a character cut short: a
@@ -147,6 +164,13 @@ void CursesTerminal::State::HandleResize() {
   winsize ws{};
   size = ioctl(options.out_fd, TIOCGWINSZ, &ws) == 0 ? backend::TerminalSize{ws.ws_col, ws.ws_row}
                                                       : backend::DescribedSize();
+  // A terminal that reports no size (a serial line, a pseudo-terminal never
+  // sized) is of unknown size, not a small one: the entry tells, as in curses.
+  if (size.cols == 0 || size.rows == 0) {
+    const backend::TerminalSize described = backend::DescribedSize();
+    if (size.cols == 0) size.cols = described.cols;
+    if (size.rows == 0) size.rows = described.rows;
+  }
   fits = backend::ScreenFits(size);
   need_repaint = true;
   if (fits) {
@@ -168,6 +192,7 @@ void CursesTerminal::State::EnterModes() {
   fcntl(options.out_fd, F_SETFL, out_flags | O_NONBLOCK);
   DropPending();
   pending += renderer.Enter();
+  modes_sent = true;
   Resync();
   renderer.Forget();
   backend::ArmRestore();
@@ -202,16 +227,6 @@ void CursesTerminal::State::Service() {
   }
 }
 
-void CursesTerminal::State::HoldWhileTooSmall() {
-  while (active && !fits && !dead && !backend::EndingRaised()) {
-    Service();
-    if (fits) break;
-    Write();
-    const backend::Woken w = backend::WaitOnTerminal(options.in_fd, false, options.out_fd, Stuck(), -1);
-    if (w.hangup) dead = true;
-  }
-}
-
 void CursesTerminal::State::Stop(std::uint32_t since) {
   if (!active) return;
   LeaveModes();
@@ -222,6 +237,15 @@ void CursesTerminal::State::Stop(std::uint32_t since) {
 }
 
 CursesTerminal::CursesTerminal(std::unique_ptr<State> state) : s_(std::move(state)) {}
+
+// The restore at the end of every way out, with nothing in it that can
+// fail, so that a way out cut short by a failure can take it too. After a
+// failure the terminal entry stays loaded, as with release_entry off.
+void CursesTerminal::PutTerminalBack(bool unload) {
+  backend::RestoreTerminalNow();
+  backend::RemoveTerminalSignals();
+  if (unload) backend::UnloadTerminfo();
+}
 
 CursesTerminal::~CursesTerminal() { Shutdown(); }
 
@@ -266,9 +290,18 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(const Options& options, std
     return fail("cannot make a pipe for the signals");
   }
   s->active = true;
-  s->EnterModes();
-  s->HandleResize();
-  return std::unique_ptr<CursesTerminal>(new CursesTerminal(std::move(s)));
+  try {
+    s->EnterModes();
+    s->HandleResize();
+    return std::unique_ptr<CursesTerminal>(new CursesTerminal(std::move(s)));
+  } catch (...) {
+    // A failure once the terminal has been changed (memory, say): it goes
+    // back as a normal exit leaves it before anyone reports the failure.
+    // Modes never entered are not reset: a reset can change what it resets.
+    if (s && !s->modes_sent) backend::ResetWritten();
+    PutTerminalBack(false);
+    throw;
+  }
 }
 
 backend::ColorMode CursesTerminal::color_mode() const { return s_->renderer.color_mode(); }
@@ -280,17 +313,22 @@ void CursesTerminal::Present(const ScreenModel& model, bool) {
   if (!s.active) return;
   s.latest = model;
   s.unshown = true;
+  // Too small, the notice stays up: the toolkit holds the run (TooSmall).
   s.Service();
-  if (!s.fits) s.HoldWhileTooSmall();
   s.Write();
   s.Render();
 }
+
+bool CursesTerminal::TooSmall() const { return s_->active && !s_->fits; }
 
 ReadResult CursesTerminal::Read(std::uint8_t* buf, std::size_t cap, std::int64_t timeout_us) {
   State& s = *s_;
   if (!s.active) return {0, InputEnd::kHangup};
 
   const std::int64_t deadline = timeout_us < 0 ? -1 : MonotonicUs() + timeout_us;
+  // The notice going up or down ends the read: the toolkit holds the keys
+  // while it is up.
+  const bool fitted = s.fits;
   for (;;) {
     if (s.dead) return {0, InputEnd::kHangup};
     const InputEnd ending = s.TakeEnding();
@@ -299,10 +337,10 @@ ReadResult CursesTerminal::Read(std::uint8_t* buf, std::size_t cap, std::int64_t
     s.Write();
     s.Render();
     if (s.dead) continue;
+    if (s.fits != fitted) return {};
 
-    // While the notice is up the input stays unread and time does not count.
     const backend::Woken w =
-        backend::WaitOnTerminal(s.options.in_fd, s.fits, s.options.out_fd, s.Stuck(), s.fits ? deadline : -1);
+        backend::WaitOnTerminal(s.options.in_fd, true, s.options.out_fd, s.Stuck(), deadline);
     if (w.input) {
       bool gone = false;
       const std::size_t n = backend::ReadTerminal(s.options.in_fd, buf, cap, &gone);
@@ -315,11 +353,50 @@ ReadResult CursesTerminal::Read(std::uint8_t* buf, std::size_t cap, std::int64_t
       s.dead = true;
       continue;
     }
-    if (s.fits && (w.timed_out || (deadline >= 0 && MonotonicUs() >= deadline))) return {};
+    if (w.timed_out || (deadline >= 0 && MonotonicUs() >= deadline)) return {};
   }
 }
 
 void CursesTerminal::Suspend() { s_->Stop(backend::SignalMark()); }
+
+void CursesTerminal::Leave(std::string_view farewell) {
+  State& s = *s_;
+  if (!s.active) {
+    Terminal::Leave(farewell);
+    return;
+  }
+  // About a second for output held up to come back; a user who pressed the
+  // key that ends the program is not kept waiting longer.
+  constexpr std::int64_t kLeaveUs = 1'000'000;
+  const std::int64_t deadline = MonotonicUs() + kLeaveUs;
+  s.active = false;
+  try {
+    // The frame not yet sent goes; the resets follow whatever is already out.
+    s.DropPending();
+    s.pending += s.renderer.Leave();
+    s.WriteUntil(deadline);
+    backend::ResetWritten();
+    // The line settings back before the farewell, which the terminal then
+    // prints as text (newlines as the terminal had them); the writes still
+    // never wait.
+    tcsetattr(s.options.in_fd, TCSANOW, &s.saved);
+    s.pending.assign(farewell);
+    s.sent = 0;
+    s.WriteUntil(deadline);
+    s.pending.clear();
+    s.sent = 0;
+  } catch (...) {
+    PutTerminalBack(false);
+    throw;
+  }
+  PutTerminalBack(s.options.release_entry);
+}
+
+void CursesTerminal::ShutdownAfterFailure() {
+  if (!s_->active) return;
+  s_->active = false;
+  PutTerminalBack(false);
+}
 
 void CursesTerminal::Shutdown() {
   State& s = *s_;
@@ -328,7 +405,7 @@ void CursesTerminal::Shutdown() {
   s.Write();  // the last frame, as far as it goes now
   s.LeaveModes();
   backend::RemoveTerminalSignals();
-  backend::UnloadTerminfo();
+  if (s.options.release_entry) backend::UnloadTerminfo();
 }
 
 }  // namespace kelbo

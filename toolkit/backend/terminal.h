@@ -23,6 +23,10 @@ class CursesTerminal : public Terminal {
     int in_fd = 0;
     int out_fd = 1;
     const char* term = nullptr;  // terminal type; nullptr: $TERM
+    // Whether the close-down releases the terminal entry, for another Open
+    // in the same process. A program that ends right after leaves it: the
+    // library's release trips over what a failed allocation inside it left.
+    bool release_entry = true;
   };
   // Enters full-screen mode; nothing and *error on failure. One at a time.
   static std::unique_ptr<CursesTerminal> Open(const Options& options, std::string* error);
@@ -30,14 +34,21 @@ class CursesTerminal : public Terminal {
   CursesTerminal(const CursesTerminal&) = delete;
   CursesTerminal& operator=(const CursesTerminal&) = delete;
 
-  // While the terminal is too small for the screen, Present and Read hold:
-  // they return only once it has grown again or a termination signal came,
-  // and Read leaves the input unread meanwhile.
+  // While the terminal is too small for the screen it shows the size notice
+  // and TooSmall says so; Read returns when the notice goes up or down.
   void Present(const ScreenModel& model, bool force) override;
   ReadResult Read(std::uint8_t* buf, std::size_t cap, std::int64_t timeout_us) override;
+  bool TooSmall() const override;
   void Suspend() override;
   // Restores the terminal without waiting for output that does not go.
   void Shutdown() override;
+  // The unsent frame dropped, the mode resets and then the farewell written
+  // as the terminal takes them, up to one deadline; then the terminal is
+  // restored as by Shutdown.
+  void Leave(std::string_view farewell) override;
+  // Shutdown for a way out cut short by a failure: the terminal restored at
+  // once, with nothing that could fail again.
+  void ShutdownAfterFailure();
 
   backend::ColorMode color_mode() const;
   bool utf8() const;
@@ -49,6 +60,7 @@ class CursesTerminal : public Terminal {
 
  private:
   explicit CursesTerminal(std::unique_ptr<State> state);
+  static void PutTerminalBack(bool unload);
   std::unique_ptr<State> s_;
 };
 

@@ -42,7 +42,7 @@ std::array<bool, kMaxSignal> g_ours{};
 std::atomic<int> g_restore_armed{0};
 TerminalRestore g_restore;
 char g_reset[1024];
-std::size_t g_reset_len = 0;
+std::atomic<std::size_t> g_reset_len{0};
 
 int IndexOf(int sig) {
   for (std::size_t i = 0; i < kFlagSignals.size(); ++i)
@@ -111,9 +111,10 @@ void WriteSome(int fd, const char* data, std::size_t len, std::size_t* done) {
 
 bool InstallTerminalSignals(const TerminalRestore& restore) {
   g_restore = restore;
-  g_reset_len = std::min(restore.reset.size(), sizeof g_reset);
-  std::memcpy(g_reset, restore.reset.data(), g_reset_len);
-  g_restore.reset = std::string_view(g_reset, g_reset_len);
+  const std::size_t len = std::min(restore.reset.size(), sizeof g_reset);
+  std::memcpy(g_reset, restore.reset.data(), len);
+  g_reset_len.store(len);
+  g_restore.reset = std::string_view(g_reset, len);
 
   int fds[2];
   if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return false;
@@ -210,11 +211,12 @@ void RestoreTerminalNow() {
   if (g_restore_armed.exchange(0) == 0) return;
   const int saved_errno = errno;
   std::size_t done = 0;
-  WriteSome(g_restore.out_fd, g_reset, g_reset_len, &done);
-  if (done < g_reset_len) {
+  const std::size_t len = g_reset_len.load();
+  WriteSome(g_restore.out_fd, g_reset, len, &done);
+  if (done < len) {
     // Stuck: what waits in the output queue goes, then what fits of the reset.
     tcflush(g_restore.out_fd, TCOFLUSH);
-    WriteSome(g_restore.out_fd, g_reset, g_reset_len, &done);
+    WriteSome(g_restore.out_fd, g_reset, len, &done);
   }
   // At once, never after a drain: under XOFF a drain never ends.
   tcsetattr(g_restore.in_fd, TCSANOW, &g_restore.settings);
@@ -224,5 +226,7 @@ void RestoreTerminalNow() {
 }
 
 void ArmRestore() { g_restore_armed.store(1); }
+
+void ResetWritten() { g_reset_len.store(0); }
 
 }  // namespace kelbo::backend

@@ -59,5 +59,9 @@ void StopAsAJob(std::uint32_t since);
 void RestoreTerminalNow();
 // Arms the restore again (after a stop and continue).
 void ArmRestore();
+// The reset bytes have been sent another way: a restore from now on puts
+// back only the line settings and the file status flags. Until the next
+// InstallTerminalSignals.
+void ResetWritten();
 
 }  // namespace kelbo::backend
