@@ -1,5 +1,5 @@
-// Nanoseconds per simulated week: the weekly rules alone, and one whole pass
-// of the main loop at the fastest speed writing into the screen model.
+// Nanoseconds per simulated week: the week function alone, the main loop at
+// the fastest speed, and what each of the week's speed tricks buys.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,7 +11,6 @@
 #include "sim/command_line.h"
 #include "sim/game_state.h"
 #include "sim/main_loop.h"
-#include "sim/panels.h"
 #include "sim/program_state.h"
 #include "toolkit/backend/system.h"
 #include "toolkit/keys.h"
@@ -41,30 +40,24 @@ class NullTerminal : public Terminal {
 
 // Five sets of five numbers: they score every week but can never hit six,
 // so the run never ends in the jackpot's tune.
-void FivePerSet() {
-  ClearPickSets();
+void FivePerSet(GameState& game) {
+  ClearPickSets(game);
   for (std::int16_t s = 1; s <= 5; ++s) {
-    auto& flags = Game.Drawing().PickFlags;
-    flags.fill(0);
-    for (int i = 0; i < 5; ++i) flags[static_cast<std::size_t>(s * 7 + i)] = static_cast<std::uint8_t>(s * 7 + i);
-    BuildSetText(s);
+    game.PickFlags.fill(0);
+    for (int i = 0; i < 5; ++i) game.PickFlags[static_cast<std::size_t>(s * 7 + i)] = static_cast<std::uint8_t>(s * 7 + i);
+    BuildSetText(game, s);
   }
 }
 
+// A week's rules as played: the week function on a record and a generator
+// of the caller's own, which stays in registers.
 void BM_WeeklyRules(benchmark::State& state) {
-  SystemRandom random;
-  random.SeedFromClock();
-  SetRandomSource(&random);
-  FivePerSet();
-  ResetTallies();
-  for (auto _ : state) {
-    DrawWeek();
-    ScoreWeek();
-    CountWeek();
-    ComputeBucksWon();
-    ChargeWeek();
-  }
-  benchmark::DoNotOptimize(Game.BucksWon);
+  GameState game;
+  FivePerSet(game);
+  Xoshiro256 gen;
+  gen.Seed(424242);
+  for (auto _ : state) PlayWeek(game, gen);
+  benchmark::DoNotOptimize(game.BucksWon);
 }
 BENCHMARK(BM_WeeklyRules)->ComputeStatistics("min", Fastest);
 
@@ -77,91 +70,134 @@ void BM_BareLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_BareLoop)->ComputeStatistics("min", Fastest);
 
+// ---- What each trick of the week buys: the week without it ----
+
+// The drawing spelled out every week (flags and texts), not only when shown.
+void BM_WeeklyRulesSpelledOut(benchmark::State& state) {
+  GameState game;
+  FivePerSet(game);
+  Xoshiro256 gen;
+  gen.Seed(424242);
+  for (auto _ : state) {
+    PlayWeek(game, gen);
+    SpellOutDrawing(game);
+  }
+  benchmark::DoNotOptimize(game.DrawnText);
+}
+BENCHMARK(BM_WeeklyRulesSpelledOut)->ComputeStatistics("min", Fastest);
+
+// Scoring by the rule's text comparisons (six drawn texts against six
+// entries of five sets) instead of the sets' counts per number.
+void BM_WeeklyRulesScoredByText(benchmark::State& state) {
+  GameState game;
+  FivePerSet(game);
+  Xoshiro256 gen;
+  gen.Seed(424242);
+  for (auto _ : state) {
+    DrawSixNumbers(game, gen);
+    BuildDrawnText(game);
+    for (int s = 1; s <= 5; ++s) {
+      unsigned m = 0;
+      for (int k = 1; k <= 6; ++k)
+        for (int j = 1; j <= 6; ++j) m += game.DrawnNumbers[k] == game.PickSets[s].Numbers[j] ? 1u : 0u;
+      game_detail::Tally(game, m);
+    }
+    CountWeek(game);
+    ComputeBucksWon(game);
+    ChargeWeek(game);
+  }
+  benchmark::DoNotOptimize(game.BucksWon);
+}
+BENCHMARK(BM_WeeklyRulesScoredByText)->ComputeStatistics("min", Fastest);
+
+// Every set tallied every week, without the one test that tells the weeks
+// in which no set matches three.
+void BM_WeeklyRulesTallyEveryWeek(benchmark::State& state) {
+  GameState game;
+  FivePerSet(game);
+  Xoshiro256 gen;
+  gen.Seed(424242);
+  for (auto _ : state) {
+    DrawSixNumbers(game, gen);
+    std::uint64_t m = 0;
+    for (NumberMask drawn = game.DrawnMask; drawn != 0; drawn &= drawn - 1)
+      m += game.PickCounts[static_cast<unsigned>(std::countr_zero(drawn))];
+    game_detail::TallySets(game, m);
+    CountWeek(game);
+    ComputeBucksWon(game);
+    ChargeWeek(game);
+  }
+  benchmark::DoNotOptimize(game.BucksWon);
+}
+BENCHMARK(BM_WeeklyRulesTallyEveryWeek)->ComputeStatistics("min", Fastest);
+
+// The generator where the program's source keeps it, in memory that the
+// week's stores might touch, instead of a copy held in registers.
+void BM_WeeklyRulesGeneratorInMemory(benchmark::State& state) {
+  SystemRandom random;
+  random.Seed(424242);
+  FivePerSet(Game);
+  Xoshiro256* gen = random.Generator();
+  benchmark::DoNotOptimize(gen);
+  for (auto _ : state) PlayWeek(Game, *gen);
+  benchmark::DoNotOptimize(Game.BucksWon);
+}
+BENCHMARK(BM_WeeklyRulesGeneratorInMemory)->ComputeStatistics("min", Fastest);
+
+// ---- The main loop ----
+
 // The program past its start-up, running at the fastest speed with no key
-// to answer; deferred: the displays held until the screen is read, as the
-// program runs, or else every display written every week.
+// to answer, on the system clock and the default frame cap (60 a second) of
+// a terminal that shows nothing.
 struct RunningFastest {
   NullTerminal terminal;
   SystemClock clock;
   SystemRandom random;
-  explicit RunningFastest(bool deferred) {
+  explicit RunningFastest(bool every_week) {
     random.SeedFromClock();
     ResetProgramState(Platform{&terminal, nullptr, &clock, &random});
     SetCommandLine({"r", "n"});
     StartUpBeforeLoop();
-    FivePerSet();
+    FivePerSet(Game);
     ShowPickSets();
-    SetPanelsDeferred(deferred);
+    SetBatchShowsEveryWeek(every_week);
     Game.Running = true;
     Game.SpeedDelay = 0;
     Game.LastKey = 0;
   }
+  ~RunningFastest() { SetBatchShowsEveryWeek(false); }
 };
 
-// Passes at the fastest speed, one week each.
-void MainLoopPasses(benchmark::State& state, bool deferred) {
-  RunningFastest run(deferred);
-  for (auto _ : state) MainLoopPass();
-  benchmark::DoNotOptimize(Screen().cells[0]);
-}
-
-void BM_MainLoopPassFastest(benchmark::State& state) { MainLoopPasses(state, true); }
-BENCHMARK(BM_MainLoopPassFastest)->ComputeStatistics("min", Fastest);
-
 // The weeks of the main loop at the fastest speed, as the program runs them:
-// each pass and the quiet weeks after it. Time per week.
-void BM_MainLoopWeeksFastest(benchmark::State& state) {
-  RunningFastest run(true);
+// each pass and the batch after it. Time per week.
+void MainLoopWeeks(benchmark::State& state, bool every_week) {
+  RunningFastest run(every_week);
   std::int64_t weeks = 0;
   for (auto _ : state) {
     const std::int64_t before = Game.GamesPlayed;
     MainLoopPass();
-    RunQuietWeeks();
+    RunBatch();
     weeks += Game.GamesPlayed - before;
   }
   state.counters["s_per_week"] =
       benchmark::Counter(static_cast<double>(weeks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   benchmark::DoNotOptimize(Screen().cells[0]);
 }
+
+void BM_MainLoopWeeksFastest(benchmark::State& state) { MainLoopWeeks(state, false); }
 BENCHMARK(BM_MainLoopWeeksFastest)->ComputeStatistics("min", Fastest);
 
-// What holding the displays buys.
-void BM_MainLoopPassEveryDisplayWritten(benchmark::State& state) { MainLoopPasses(state, false); }
-BENCHMARK(BM_MainLoopPassEveryDisplayWritten)->ComputeStatistics("min", Fastest);
+// What writing only the batch's last week buys: every display of every week written.
+void BM_MainLoopWeeksEveryDisplayWritten(benchmark::State& state) { MainLoopWeeks(state, true); }
+BENCHMARK(BM_MainLoopWeeksEveryDisplayWritten)->ComputeStatistics("min", Fastest);
 
-// The parts of a week on their own, to see where the time goes.
-void BM_DrawWeek(benchmark::State& state) {
-  SystemRandom random;
-  random.SeedFromClock();
-  SetRandomSource(&random);
-  for (auto _ : state) DrawWeek();
-  benchmark::DoNotOptimize(Game.Drawing().DrawnText);
+// One pass on its own: a week's rules, its displays and its looks.
+void BM_MainLoopPass(benchmark::State& state) {
+  RunningFastest run(false);
+  for (auto _ : state) MainLoopPass();
+  benchmark::DoNotOptimize(Screen().cells[0]);
 }
-BENCHMARK(BM_DrawWeek)->ComputeStatistics("min", Fastest);
-
-// What keeping only the mask saves: the drawing spelled out every week.
-void BM_DrawWeekSpelledOut(benchmark::State& state) {
-  SystemRandom random;
-  random.SeedFromClock();
-  SetRandomSource(&random);
-  for (auto _ : state) {
-    DrawWeek();
-    benchmark::DoNotOptimize(Game.Drawing().DrawnText);
-  }
-}
-BENCHMARK(BM_DrawWeekSpelledOut)->ComputeStatistics("min", Fastest);
-
-void BM_ScoreWeek(benchmark::State& state) {
-  SystemRandom random;
-  random.SeedFromClock();
-  SetRandomSource(&random);
-  FivePerSet();
-  ResetTallies();
-  DrawWeek();
-  for (auto _ : state) ScoreWeek();
-  benchmark::DoNotOptimize(Game.ThreeMatches);
-}
-BENCHMARK(BM_ScoreWeek)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_MainLoopPass)->ComputeStatistics("min", Fastest);
 
 void BM_RandomBelow49(benchmark::State& state) {
   SystemRandom random;

@@ -8,6 +8,8 @@ cmake_minimum_required(VERSION 3.20)
 # narrower entries come first.
 set(KELBO_LAYER_PATHS
   "toolkit/backend/=backend"
+  "toolkit/text.h=toolkit_header"
+  "toolkit/random_generator.h=toolkit_header"
   "toolkit/=toolkit"
   "sim/game_state.=game_state"
   "sim/main.cpp=program"
@@ -26,22 +28,27 @@ set(KELBO_LAYER_PATHS
 
 # What each layer may include, itself first. The program (main.cpp) picks the
 # platform; the library layers only see it through toolkit/platform.h.
-set(KELBO_MAY_toolkit toolkit)
-set(KELBO_MAY_backend backend toolkit)
-set(KELBO_MAY_game_state game_state toolkit)
-set(KELBO_MAY_screenlib screenlib toolkit)
-set(KELBO_MAY_screens screens screenlib game_state toolkit)
-set(KELBO_MAY_sim sim screens screenlib game_state toolkit)
-set(KELBO_MAY_program program sim screens screenlib game_state toolkit backend)
-set(KELBO_MAY_test_toolkit test_toolkit toolkit backend)
-set(KELBO_MAY_test_screenlib test_screenlib test_toolkit screenlib toolkit)
-set(KELBO_MAY_test_screens test_screens test_toolkit screens screenlib game_state toolkit)
+# toolkit_header is the toolkit's header-only part (texts and the
+# generator), which needs no library.
+set(KELBO_MAY_toolkit toolkit toolkit_header)
+set(KELBO_MAY_backend backend toolkit toolkit_header)
+set(KELBO_MAY_toolkit_header toolkit_header)
+# The game record and its rules need no platform: the toolkit's header-only
+# text and generator alone.
+set(KELBO_MAY_game_state game_state toolkit_header)
+set(KELBO_MAY_screenlib screenlib toolkit toolkit_header)
+set(KELBO_MAY_screens screens screenlib game_state toolkit toolkit_header)
+set(KELBO_MAY_sim sim screens screenlib game_state toolkit toolkit_header)
+set(KELBO_MAY_program program sim screens screenlib game_state toolkit toolkit_header backend)
+set(KELBO_MAY_test_toolkit test_toolkit toolkit toolkit_header backend)
+set(KELBO_MAY_test_screenlib test_screenlib test_toolkit screenlib toolkit toolkit_header)
+set(KELBO_MAY_test_screens test_screens test_toolkit screens screenlib game_state toolkit toolkit_header)
 set(KELBO_MAY_test_sim
-    test_sim test_screens test_toolkit sim screens screenlib game_state toolkit backend)
-set(KELBO_MAY_test_tool test_tool test_toolkit toolkit backend)
-set(KELBO_MAY_test_e2e test_e2e test_toolkit toolkit)
-set(KELBO_MAY_fuzz fuzz test_toolkit toolkit)
-set(KELBO_MAY_bench bench sim screens screenlib game_state toolkit backend)
+    test_sim test_screens test_toolkit sim screens screenlib game_state toolkit toolkit_header backend)
+set(KELBO_MAY_test_tool test_tool test_toolkit toolkit toolkit_header backend)
+set(KELBO_MAY_test_e2e test_e2e test_toolkit toolkit toolkit_header)
+set(KELBO_MAY_fuzz fuzz test_toolkit toolkit toolkit_header)
+set(KELBO_MAY_bench bench sim screens screenlib game_state toolkit toolkit_header backend)
 
 # System headers of the machine itself: only these layers may include them.
 set(KELBO_PLATFORM_HEADERS "^(n?curses(w)?/|n?curses\\.h|term\\.h|termcap\\.h|alsa/)")

@@ -132,7 +132,7 @@ void CollectSetNumbers() {
   const PickSet& set = CurrentPickSet();
   for (int k = 1; k <= 6; ++k) {
     const int v = TextToInt(set.Numbers[static_cast<std::size_t>(k)]);
-    if (InRange(v)) Game.Drawing().PickFlags[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(v);
+    if (InRange(v)) Game.PickFlags[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(v);
   }
 }
 

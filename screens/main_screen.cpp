@@ -53,8 +53,7 @@ void DrawLabelPanel(ScreenAnchor& anchor, std::int16_t col, std::int16_t row, st
 
 void DrawMainScreen() {
   ClearScreen();
-  // Counted after the first write, which brings held figures up to date on
-  // the screen they were meant for.
+  // The panel figures' lines start anew: nothing of theirs is left to blank.
   ++MainScreenDrawings;
   // The bottom of the frame carries nothing: a 24-row terminal goes without it.
   SetSpareRow(24);
@@ -128,7 +127,6 @@ void ClearPanels() {
   // until the next drawing.
   ClearBox(U8(d.Col + 7), U8(d.Row), U8(d.Col + 28), U8(d.Row), 7, 0);
   ClearBox(U8(spd.Col + 1), U8(spd.Row + 1), U8(spd.Col + 8), U8(spd.Row + 1), fg, bg);
-  // After the writes, the first of which brings held figures up to date.
   ++PanelClearings;
 }
 

@@ -1,20 +1,11 @@
 #include "sim/game_state.h"
 
-#include "toolkit/random_generator.h"
-
-#include <bit>
-
 namespace kelbo {
 
 GameState Game;
 
 namespace {
-RandomSource* g_random = nullptr;
-// Its generator, asked for once: a virtual call a week saved.
-Xoshiro256* g_generator = nullptr;
-
-// Uniform 0..48, plus one.
-int RandomNumber() { return static_cast<int>(g_random->Below(49)) + 1; }
+NumberSource* g_random = nullptr;
 
 // kNumberOfPair[first character][units digit]: the number of that NumberText, or 0.
 constexpr auto kNumberOfPair = [] {
@@ -38,23 +29,15 @@ inline unsigned NumberOfHead(std::uint32_t head) {
   return units <= 9 ? kNumberOfPair[first][units] : 0;
 }
 
-// ClearDrawFlags on these marks.
-void ClearMarks(DrawingMarks& d) {
-  d.DrawnFlags.fill(0);
-  d.PickFlags.fill(0);
-}
+NumberSource& Source() { return *g_random; }
 }  // namespace
 
-void SetRandomSource(RandomSource* source) {
-  g_random = source;
-  g_generator = source ? source->Generator() : nullptr;
-}
-RandomSource* GetRandomSource() { return g_random; }
+void SetRandomSource(NumberSource* source) { g_random = source; }
+NumberSource* GetRandomSource() { return g_random; }
 
 void ResetGameState() {
   Game = GameState{};
   g_random = nullptr;
-  g_generator = nullptr;
 }
 
 Text NumberText(int n) {
@@ -64,16 +47,84 @@ Text NumberText(int n) {
   return Text(std::string_view(buf, 2));
 }
 
-void ClearDrawFlags() { ClearMarks(Game.Drawing()); }
+// ---- On a record given ----
 
-void ClearPickSets() {
-  ClearDrawFlags();
-  for (int s = 1; s <= 5; ++s)
-    for (int j = 1; j <= 6; ++j) Game.PickSets[s].Numbers[j].Clear();
-  for (int s = 1; s <= 5; ++s) Game.PickSets[s].SetText.Clear();
-  Game.PickCounts.fill(0);
+void ClearDrawFlags(GameState& game) {
+  game.DrawnFlags.fill(0);
+  game.PickFlags.fill(0);
 }
 
+void ClearPickSets(GameState& game) {
+  ClearDrawFlags(game);
+  for (int s = 1; s <= 5; ++s)
+    for (int j = 1; j <= 6; ++j) game.PickSets[s].Numbers[j].Clear();
+  for (int s = 1; s <= 5; ++s) game.PickSets[s].SetText.Clear();
+  game.PickCounts.fill(0);
+}
+
+void BuildSetText(GameState& game, std::int16_t set) {
+  PickSet& p = game.PickSets[set];
+  p.SetEmpty = false;
+  p.SetText.Clear();
+  int c = 0;
+  for (int n = 1; n <= 49 && c < 6; ++n) {
+    if (game.PickFlags[n] == 0) continue;
+    Text t = NumberText(n);
+    if (!p.SetText.empty()) p.SetText += ' ';
+    p.SetText += t;
+    ++c;
+    p.Numbers[c] = t;
+  }
+  for (int j = c + 1; j <= 6; ++j) p.Numbers[j].Clear();
+  if (c == 0) p.SetEmpty = true;
+  CountPickSets(game);
+}
+
+void CountPickSets(GameState& game) {
+  game.PickCounts.fill(0);
+  for (int s = 1; s <= 5; ++s)
+    for (int j = 1; j <= 6; ++j) {
+      const std::uint32_t head = game.PickSets[s].Numbers[j].Head() & kHeadBytes;
+      game.PickCounts[NumberOfHead(head)] += std::uint64_t{1} << (8 * (s - 1));
+    }
+  game.PickCounts[0] = 0;
+}
+
+void BuildDrawnText(GameState& game) {
+  NumberMask marks = game.DrawnMask & ~NumberMask{1};
+  game.DrawnText = DrawnTextOf(marks);
+  for (std::size_t slot = 1; slot <= 6; ++slot) {
+    game.DrawnNumbers[slot] = marks != 0 ? NumberText(std::countr_zero(marks)) : Text();
+    marks &= marks - 1;
+  }
+}
+
+void SpellOutDrawing(GameState& game) {
+  ClearDrawFlags(game);
+  for (NumberMask marks = game.DrawnMask; marks != 0; marks &= marks - 1) {
+    const auto n = static_cast<unsigned>(std::countr_zero(marks));
+    if (n >= 1 && n <= 49) game.DrawnFlags[n] = static_cast<std::uint8_t>(n);
+  }
+  BuildDrawnText(game);
+}
+
+Text DrawnTextOf(NumberMask marks) {
+  Text t;
+  for (marks &= ~NumberMask{1}; marks != 0; marks &= marks - 1) {
+    if (!t.empty()) t += "  ";
+    t += NumberText(std::countr_zero(marks));
+  }
+  return t;
+}
+
+void game_detail::TallySets(GameState& game, std::uint64_t matches) {
+  for (int s = 0; s < 5; ++s) Tally(game, static_cast<unsigned>((matches >> (8 * s)) & 0xFF));
+}
+
+// ---- On Game ----
+
+void ClearDrawFlags() { ClearDrawFlags(Game); }
+void ClearPickSets() { ClearPickSets(Game); }
 void ClearDrawCounts() { Game.DrawCounts.fill(0); }
 
 void ResetTallies() {
@@ -93,259 +144,34 @@ void ResetTallies() {
   Game.GamesPlayed = 0;
 }
 
-namespace {
-// The one drawing of a number, counted; below(49) is the source's, or its
-// generator's inlined. marks: the numbers already drawn. Returns its bit.
-template <typename Below>
-inline NumberMask DrawOneNumberWith(Below& below, NumberMask marks) {
-  std::uint32_t n;
-  do {
-    n = below(49) + 1;
-  } while ((marks >> n) & 1);
-  ++Game.DrawCounts[n];
-  return NumberMask{1} << n;
-}
-
-// The six numbers of a drawing, counted, as their mask.
-template <typename Below>
-inline NumberMask DrawSixNumbersWith(Below below) {
-  NumberMask marks = 0;
-  for (int i = 0; i < 6; ++i) marks |= DrawOneNumberWith(below, marks);
-  return marks;
-}
-
-// draw(below) on the quickest way to the source's numbers: a copy of its
-// generator, which stays in registers since the drawing's stores cannot
-// touch it; or, for a source without one, the source itself.
-template <typename Draw>
-auto OnQuickestRoad(Draw draw) {
-  if (Xoshiro256* gen = g_generator) {
-    Xoshiro256 local = *gen;
-    const auto result = draw([&local](std::uint32_t n) { return local.Below(n); });
-    *gen = local;
-    return result;
-  }
-  return draw([](std::uint32_t n) { return g_random->Below(n); });
-}
-
-NumberMask DrawSixFromSource() {
-  return OnQuickestRoad([](auto below) { return DrawSixNumbersWith(below); });
-}
-
-// Bit n set for every n from 1 to 49 whose mark is not 0.
-NumberMask MarkMask(const std::array<std::uint8_t, 50>& flags) {
-  NumberMask marks = 0;
-  for (unsigned n = 1; n <= 49; ++n)
-    if (flags[n] != 0) marks |= NumberMask{1} << n;
-  return marks;
-}
-
-void MarkDrawn(DrawingMarks& d, NumberMask marks) {
-  for (; marks != 0; marks &= marks - 1) {
-    const auto n = static_cast<unsigned>(std::countr_zero(marks));
-    d.DrawnFlags[n] = static_cast<std::uint8_t>(n);
-  }
-}
-
-// BuildDrawnText's rule on the numbers of marks.
-void BuildDrawnTextFrom(DrawingMarks& d, NumberMask marks) {
-  d.DrawnText = DrawnTextOf(marks);
-  for (std::size_t slot = 1; marks != 0 && slot <= 6; ++slot, marks &= marks - 1)
-    d.DrawnNumbers[slot] = NumberText(std::countr_zero(marks));
-}
-}  // namespace
-
-void GameState::SpellOutDrawing() {
-  const NumberMask six = unspelled_;
-  unspelled_ = 0;
-  // As DrawSixNumbers leaves them: every flag cleared, then the six marked.
-  ClearMarks(drawing_);
-  MarkDrawn(drawing_, six);
-  BuildDrawnTextFrom(drawing_, six);
-}
-
-Text DrawnTextOf(NumberMask marks) {
-  Text t;
-  for (marks &= ~NumberMask{1}; marks != 0; marks &= marks - 1) {
-    if (!t.empty()) t += "  ";
-    t += NumberText(std::countr_zero(marks));
-  }
-  return t;
-}
-
 void DrawOneNumber() {
-  DrawingMarks& d = Game.Drawing();
-  auto below = [](std::uint32_t n) { return g_random->Below(n); };
-  const NumberMask bit = DrawOneNumberWith(below, MarkMask(d.DrawnFlags));
-  MarkDrawn(d, bit);
+  const NumberMask bit = DrawOneNumber(Game, Source(), Game.DrawnMask);
+  Game.DrawnMask |= bit;
+  const auto n = static_cast<std::size_t>(std::countr_zero(bit));
+  Game.DrawnFlags[n] = static_cast<std::uint8_t>(n);
 }
 
 void DrawSixNumbers() {
   ClearDrawFlags();
-  MarkDrawn(Game.Drawing(), DrawSixFromSource());
+  Game.DrawnMask = 0;
+  for (int i = 0; i < 6; ++i) DrawOneNumber();
 }
 
-void BuildDrawnText() {
-  DrawingMarks& d = Game.Drawing();
-  BuildDrawnTextFrom(d, MarkMask(d.DrawnFlags));
-}
+void BuildDrawnText() { BuildDrawnText(Game); }
 
 void DrawWeek() {
-  // All that DrawSixNumbers and BuildDrawnText leave follows from the six
-  // numbers: their flags and texts wait until something looks.
-  Game.unspelled_ = DrawSixFromSource();
+  DrawSixNumbers();
+  BuildDrawnText();
 }
 
-void PickOneNumber() {
-  int n;
-  do {
-    n = RandomNumber();
-  } while (Game.Drawing().PickFlags[n] != 0);
-  Game.Drawing().PickFlags[n] = static_cast<std::uint8_t>(n);
-}
-
-void PickSixNumbers() {
-  ClearDrawFlags();
-  for (int i = 0; i < 6; ++i) PickOneNumber();
-}
-
-void BuildSetText(std::int16_t set) {
-  PickSet& p = Game.PickSets[set];
-  const auto& flags = Game.Drawing().PickFlags;
-  p.SetEmpty = false;
-  p.SetText.Clear();
-  int c = 0;
-  for (int n = 1; n <= 49 && c < 6; ++n) {
-    if (flags[n] == 0) continue;
-    Text t = NumberText(n);
-    if (!p.SetText.empty()) p.SetText += ' ';
-    p.SetText += t;
-    ++c;
-    p.Numbers[c] = t;
-  }
-  for (int j = c + 1; j <= 6; ++j) p.Numbers[j].Clear();
-  if (c == 0) p.SetEmpty = true;
-  CountPickSets();
-}
-
-void RandomPickSets() {
-  ClearPickSets();
-  for (std::int16_t s = 1; s <= 5; ++s) {
-    PickSixNumbers();
-    BuildSetText(s);
-  }
-}
-
-void CountPickSets() {
-  Game.PickCounts.fill(0);
-  for (int s = 1; s <= 5; ++s)
-    for (int j = 1; j <= 6; ++j) {
-      const std::uint32_t head = Game.PickSets[s].Numbers[j].Head() & kHeadBytes;
-      Game.PickCounts[NumberOfHead(head)] += std::uint64_t{1} << (8 * (s - 1));
-    }
-  Game.PickCounts[0] = 0;
-}
-
-namespace {
-void Tally(unsigned m) {
-  if (m == 3) ++Game.ThreeMatches;
-  if (m == 4) ++Game.FourMatches;
-  if (m == 5) ++Game.FiveMatches;
-  if (m == 6) Game.SixMatches = static_cast<std::int16_t>(Game.SixMatches + 1);
-}
-
-// Text by text, as the rule reads: for a drawing spelled out, whose texts
-// may since have been written by hand.
-[[gnu::noinline]] void ScoreWeekByText() {
-  const auto& drawn = Game.Drawing().DrawnNumbers;
-  for (int s = 1; s <= 5; ++s) {
-    const PickSet& p = Game.PickSets[s];
-    unsigned m = 0;
-    for (int k = 1; k <= 6; ++k)
-      for (int j = 1; j <= 6; ++j) m += drawn[k] == p.Numbers[j] ? 1u : 0u;
-    Tally(m);
-  }
-}
-
-// Byte s - 1 of m: the matches of set s.
-[[gnu::noinline]] void TallySets(std::uint64_t m) {
-  for (int s = 0; s < 5; ++s) Tally(static_cast<unsigned>((m >> (8 * s)) & 0xFF));
-}
-}  // namespace
-
-namespace {
-// Byte s - 1: the entries of set s that are the NumberText of a number of
-// the drawing, which has six numbers.
-inline std::uint64_t SetMatches(NumberMask drawn) {
-  std::uint64_t m = 0;
-#pragma GCC unroll 6
-  for (int k = 0; k < 6; ++k) {
-    m += Game.PickCounts[static_cast<unsigned>(std::countr_zero(drawn))];
-    drawn &= drawn - 1;
-  }
-  return m;
-}
-
-// Most weeks no set matches three: a byte of 3 or more gets its top bit.
-inline bool AnySetMatchesThree(std::uint64_t m) { return ((m + 0x7D7D7D7D7DULL) & 0x8080808080ULL) != 0; }
-}  // namespace
-
-void ScoreWeek() {
-  const NumberMask drawn = Game.UnspelledDrawing();
-  if (drawn == 0) {
-    ScoreWeekByText();
-    return;
-  }
-  const std::uint64_t m = SetMatches(drawn);
-  if (AnySetMatchesThree(m)) TallySets(m);
-}
-
-void CountWeek() {
-  Game.Weeks = static_cast<std::int16_t>(Game.Weeks + 1);
-  ++Game.GamesPlayed;
-  if (Game.Weeks == 52) {
-    Game.Weeks = 0;
-    ++Game.Years;
-  }
-}
-
-void ComputeBucksWon() {
-  Game.BucksWon = 5 * Game.ThreeMatches + 150 * Game.FourMatches + 1000 * Game.FiveMatches;
-}
-
-void ChargeWeek() { Game.BucksSpent += 5; }
-
-namespace {
-// The weeks of PlayWeeks, their numbers drawn through below; returns the
-// last drawing.
-template <typename Below>
-NumberMask PlayWeeksWith(Below below, std::uint64_t n, std::uint64_t& played) {
-  NumberMask drawn = 0;
-  while (played < n) {
-    drawn = DrawSixNumbersWith(below);
-    CountWeek();
-    ChargeWeek();
-    ++played;
-    const std::uint64_t m = SetMatches(drawn);
-    if (AnySetMatchesThree(m)) [[unlikely]] {
-      TallySets(m);
-      break;
-    }
-  }
-  return drawn;
-}
-}  // namespace
-
-std::uint64_t PlayWeeks(std::uint64_t n) {
-  // The generator held in registers for all the weeks. The drawing and the
-  // winnings follow from the last week alone, so they are stored once.
-  std::uint64_t played = 0;
-  const NumberMask drawn = OnQuickestRoad([&](auto below) { return PlayWeeksWith(below, n, played); });
-  if (played != 0) {
-    Game.unspelled_ = drawn;
-    ComputeBucksWon();
-  }
-  return played;
-}
+void PickOneNumber() { PickOneNumber(Game, Source()); }
+void PickSixNumbers() { PickSixNumbers(Game, Source()); }
+void BuildSetText(std::int16_t set) { BuildSetText(Game, set); }
+void CountPickSets() { CountPickSets(Game); }
+void RandomPickSets() { RandomPickSets(Game, Source()); }
+void ScoreWeek() { ScoreWeek(Game); }
+void CountWeek() { CountWeek(Game); }
+void ComputeBucksWon() { ComputeBucksWon(Game); }
+void ChargeWeek() { ChargeWeek(Game); }
 
 }  // namespace kelbo

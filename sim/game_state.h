@@ -3,10 +3,11 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstdint>
 
-#include "toolkit/platform.h"
+#include "toolkit/random_generator.h"
 #include "toolkit/text.h"
 
 namespace kelbo {
@@ -20,30 +21,17 @@ struct PickSet {
   bool SetEmpty = true;
 };
 
-// This week's drawing as flags and texts, and the pick marks that every
-// drawing clears.
-struct DrawingMarks {
+// The bits 1..49 of the numbers of a drawing.
+using NumberMask = std::uint64_t;
+
+struct GameState {
+  // This week's drawing. The mask is where it is kept; the flags and texts
+  // are made from it (SpellOutDrawing) whenever the week is shown.
+  NumberMask DrawnMask = 0;
   std::array<std::uint8_t, 50> DrawnFlags{};
   std::array<std::uint8_t, 50> PickFlags{};
   std::array<Text, 7> DrawnNumbers;  // 1..6
   Text DrawnText;
-};
-
-// The bits 1..49 of the numbers of a drawing, as DrawWeek keeps them.
-using NumberMask = std::uint64_t;
-
-class GameState {
- public:
-  // The drawing's flags and texts, spelled out first if need be: DrawWeek
-  // keeps only the mask of its numbers, tens of millions of times a second,
-  // and the texts are made from it when something looks.
-  DrawingMarks& Drawing() {
-    if (unspelled_ != 0) SpellOutDrawing();
-    return drawing_;
-  }
-  // The numbers of the last DrawWeek while its texts are not spelled out;
-  // 0 once anything has looked at Drawing() since.
-  NumberMask UnspelledDrawing() const { return unspelled_; }
 
   // Counts since start-up; 64-bit so the graph never shows a wrapped count.
   std::array<std::uint64_t, 50> DrawCounts{};
@@ -79,24 +67,128 @@ class GameState {
   // s are NumberText(n). BuildSetText and ClearPickSets keep it; after any
   // other write to Numbers, CountPickSets.
   std::array<std::uint64_t, 50> PickCounts{};
-
- private:
-  friend void DrawWeek();
-  friend std::uint64_t PlayWeeks(std::uint64_t n);
-  void SpellOutDrawing();
-  DrawingMarks drawing_;
-  NumberMask unspelled_ = 0;
 };
 
+// The program's record.
 extern GameState Game;
 
-// Where drawings and random picks come from; set by StartUp's platform.
-void SetRandomSource(RandomSource* source);
-RandomSource* GetRandomSource();
+// Where the program's drawings and random picks come from.
+void SetRandomSource(NumberSource* source);
+NumberSource* GetRandomSource();
 
-// The game layer's one reset: a fresh Game, no random source, and scoring's
-// view of the drawing forgotten.
+// The game layer's one reset: a fresh Game and no random source.
 void ResetGameState();
+
+// ---- The rules on a record given, drawing from a generator given (anything
+// with Below(n), uniform over 0..n-1) ----
+
+void ClearDrawFlags(GameState& game);
+void ClearPickSets(GameState& game);
+void BuildSetText(GameState& game, std::int16_t set);
+void CountPickSets(GameState& game);
+// DrawnNumbers and DrawnText from the mask.
+void BuildDrawnText(GameState& game);
+// The flags and texts of the drawing in the mask, as DrawSixNumbers and
+// BuildDrawnText leave them: every flag cleared, the six marked, the texts.
+void SpellOutDrawing(GameState& game);
+
+// One new number for a drawing that holds those of drawn, counted; its bit.
+template <typename Gen>
+inline NumberMask DrawOneNumber(GameState& game, Gen& gen, NumberMask drawn) {
+  std::uint32_t n;
+  do {
+    n = gen.Below(49) + 1;
+  } while ((drawn >> n) & 1);
+  ++game.DrawCounts[n];
+  return NumberMask{1} << n;
+}
+
+// This week's six numbers into the mask (the flags and texts wait for
+// SpellOutDrawing).
+template <typename Gen>
+inline void DrawSixNumbers(GameState& game, Gen& gen) {
+  NumberMask drawn = 0;
+  for (int i = 0; i < 6; ++i) drawn |= DrawOneNumber(game, gen, drawn);
+  game.DrawnMask = drawn;
+}
+
+template <typename Gen>
+inline void PickOneNumber(GameState& game, Gen& gen) {
+  std::uint32_t n;
+  do {
+    n = gen.Below(49) + 1;
+  } while (game.PickFlags[n] != 0);
+  game.PickFlags[n] = static_cast<std::uint8_t>(n);
+}
+
+template <typename Gen>
+inline void PickSixNumbers(GameState& game, Gen& gen) {
+  ClearDrawFlags(game);
+  for (int i = 0; i < 6; ++i) PickOneNumber(game, gen);
+}
+
+template <typename Gen>
+void RandomPickSets(GameState& game, Gen& gen) {
+  ClearPickSets(game);
+  for (std::int16_t s = 1; s <= 5; ++s) {
+    PickSixNumbers(game, gen);
+    BuildSetText(game, s);
+  }
+}
+
+namespace game_detail {
+inline void Tally(GameState& game, unsigned m) {
+  if (m == 3) ++game.ThreeMatches;
+  if (m == 4) ++game.FourMatches;
+  if (m == 5) ++game.FiveMatches;
+  if (m == 6) game.SixMatches = static_cast<std::int16_t>(game.SixMatches + 1);
+}
+// Out of the weekly road: most weeks no set matches three.
+[[gnu::noinline]] void TallySets(GameState& game, std::uint64_t matches);
+}  // namespace game_detail
+
+// Each set's matches with the drawing in the mask, from PickCounts: byte
+// s - 1 counts the entries of set s that are drawn numbers. A byte of 3 or
+// more gets its top bit from the sum, so one test tells the common week.
+inline void ScoreWeek(GameState& game) {
+  NumberMask drawn = game.DrawnMask;
+  std::uint64_t m = 0;
+#pragma GCC unroll 6
+  for (int k = 0; k < 6 && drawn != 0; ++k) {
+    m += game.PickCounts[static_cast<unsigned>(std::countr_zero(drawn))];
+    drawn &= drawn - 1;
+  }
+  if (((m + 0x7D7D7D7D7DULL) & 0x8080808080ULL) != 0) [[unlikely]]
+    game_detail::TallySets(game, m);
+}
+
+inline void CountWeek(GameState& game) {
+  game.Weeks = static_cast<std::int16_t>(game.Weeks + 1);
+  ++game.GamesPlayed;
+  if (game.Weeks == 52) {
+    game.Weeks = 0;
+    ++game.Years;
+  }
+}
+
+inline void ComputeBucksWon(GameState& game) {
+  game.BucksWon = 5 * game.ThreeMatches + 150 * game.FourMatches + 1000 * game.FiveMatches;
+}
+
+inline void ChargeWeek(GameState& game) { game.BucksSpent += 5; }
+
+// One week: the drawing, its scoring, the count of weeks and games, the
+// winnings and the charge. Every road that plays a week plays it here.
+template <typename Gen>
+inline void PlayWeek(GameState& game, Gen& gen) {
+  DrawSixNumbers(game, gen);
+  ScoreWeek(game);
+  CountWeek(game);
+  ComputeBucksWon(game);
+  ChargeWeek(game);
+}
+
+// ---- The same operations on Game, drawing from the program's source ----
 
 void ClearDrawFlags();
 void ClearPickSets();
@@ -105,24 +197,19 @@ void ResetTallies();
 void DrawOneNumber();
 void DrawSixNumbers();
 void BuildDrawnText();
-// DrawSixNumbers, then BuildDrawnText; the flags and texts wait in Game's
-// Drawing() until something looks.
+// DrawSixNumbers, then BuildDrawnText.
 void DrawWeek();
-// The DrawnText that BuildDrawnText makes of these numbers.
-Text DrawnTextOf(NumberMask numbers);
 void PickOneNumber();
 void PickSixNumbers();
 void BuildSetText(std::int16_t set);
-// Reads the five sets' Numbers again for ScoreWeek.
 void CountPickSets();
 void RandomPickSets();
 void ScoreWeek();
 void CountWeek();
 void ComputeBucksWon();
 void ChargeWeek();
-// The rules of up to n weeks, each DrawWeek, ScoreWeek, CountWeek,
-// ComputeBucksWon and ChargeWeek in turn, ending after the first week that
-// changes a tally. Returns the weeks played.
-std::uint64_t PlayWeeks(std::uint64_t n);
+
+// The DrawnText that BuildDrawnText makes of these numbers.
+Text DrawnTextOf(NumberMask numbers);
 
 }  // namespace kelbo

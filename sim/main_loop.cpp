@@ -17,6 +17,7 @@
 #include "sim/program_state.h"
 #include "sim/run_summary.h"
 #include "sim/tune.h"
+#include "toolkit/frame_cap.h"
 #include "toolkit/keys.h"
 #include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
@@ -51,7 +52,7 @@ void StartTalliesAgain() {
   ResetTallies();
 }
 
-[[gnu::noinline]] void JackpotEnd() {
+void JackpotEnd() {
   ShowJackpot();
   PlayTune();
   PlayTune();
@@ -64,9 +65,8 @@ void StartTalliesAgain() {
 }
 
 // The pass from the Paused label to F2: the wait for a key when paused, and
-// the branches of the keys. Out of the weekly road, whose registers and
-// stack it would otherwise cost every week.
-[[gnu::noinline]] void AnswerLastKey() {
+// the branches of the keys.
+void AnswerLastKey() {
   if (!Game.Running) ShowPausedLabel();
   if (!Game.Running && !Game.KeyDuringDelay) Game.LastKey = GetKeyCode();
   // The odds page draws no week: paused, the run waits at this week again.
@@ -172,7 +172,7 @@ void StartUpBeforeLoop() {
   SetCursorVisible(false);
   ClearDrawCounts();
   ClearPickSets();
-  GetRandomSource()->SeedFromClock();
+  if (RandomSource* random = CurrentPlatform().random) random->SeedFromClock();
   Game.MusicOn = true;
   ParseCommandLine();
   ShowBanner(30, 12, 9, 0, 1, " KELBO ", "Ver. 1.2", "08/14/92");
@@ -199,21 +199,23 @@ namespace {
 // The weekly time line.
 constexpr std::string_view kTimeNow = "Time Now ";
 constexpr std::uint8_t kTimeNowCol = 63;
-// Looks on the coarse clock a week makes: the key test, the time line, the frame.
-constexpr unsigned kLooksPerWeek = 3;
 
-// A week's rules: the drawing and what it does to the tallies and the money.
-inline void WeekRules() {
-  DrawWeek();
-  ScoreWeek();
-  CountWeek();
-  ComputeBucksWon();
-  ChargeWeek();
-}
+// A batch at the fastest speed: weeks played kBatchStride at a time, with
+// one look at the clock after each stride, for at most kBatchUs (or until a
+// frame is due). A stride is a few tens of microseconds; kMaxBatchStrides,
+// far more than a millisecond holds, ends a batch on a clock that stands
+// still.
+constexpr int kBatchStride = 1024;
+constexpr std::int64_t kBatchUs = 1'000;
+constexpr int kMaxBatchStrides = 256;
+
+// Every display of the week written, for comparing batches against passes.
+bool g_batch_shows_every_week = false;
 
 // The week's figures, once its rules have run. (Each display reads only
 // what it shows, which no later rule of the week changes.)
-inline void ShowWeekFigures() {
+void ShowWeekFigures() {
+  SpellOutDrawing(Game);
   ShowDrawing();
   ShowMatchCounts();
   ShowWeeksYears();
@@ -222,9 +224,15 @@ inline void ShowWeekFigures() {
   ShowGamesPlayed();
 }
 
+// What a running pass with no key to answer writes after the figures.
+void ShowRunningLines() {
+  ShowSpeedLabel();
+  ShowTimeLine(kTimeNow, kTimeNowCol);
+}
+
 // The rest of a pass, once the week's rules have run: its figures, then the
 // keys, the time and the pause.
-inline void ShowAndAnswerWeek() {
+void ShowAndAnswerWeek() {
   // The games before the jackpot, so that the final screen counts the
   // jackpot week in every panel.
   ShowWeekFigures();
@@ -246,55 +254,81 @@ inline void ShowAndAnswerWeek() {
   PollKeysDelay(Game.SpeedDelay);
 }
 
-// How many weeks from now nothing could tell from whole passes: running at
-// the fastest speed with no key to answer, each of the week's looks would
-// find nothing new on the clock's coarse reading, and each display would
-// only keep figures of the widths it holds, which the next pass keeps anew.
-std::uint64_t QuietWeeksAhead() {
-  if (!Game.Running || Game.LastKey != 0 || Game.SpeedDelay != 0 || Game.KeyDuringDelay ||
-      Game.SixMatches != 0)
-    return 0;
-  if (!PanelsDeferred() || !KeyWaitingIdle() || !PresentScreenIdle() ||
-      !TimeLineIdle(kTimeNow, kTimeNowCol))
-    return 0;
-  return std::min<std::uint64_t>(CoarseLooksLeft() / kLooksPerWeek, WeeksWithinHeldWidths());
+// The weeks of a batch on gen. Returns with the last week's rules played
+// and, unless it was the jackpot, its displays written. Inlined where gen
+// lives, so that a generator of the caller's own stays in registers.
+template <bool kEveryWeek, typename Gen>
+[[gnu::always_inline]] inline void PlayBatchWeeks(Gen& gen) {
+  Clock* clock = CurrentPlatform().clock;
+  const std::int64_t start = clock->NowUs();
+  for (int stride = 0; stride < kMaxBatchStrides; ++stride) {
+    for (int i = 0; i < kBatchStride; ++i) {
+      PlayWeek(Game, gen);
+      if (Game.SixMatches != 0) [[unlikely]] {
+        // The week before, unless the pass before the batch played it, would
+        // have been a pass of its own, ending with its time line.
+        if ((stride != 0 || i != 0) && !kEveryWeek) ShowTimeLine(kTimeNow, kTimeNowCol);
+        return;
+      }
+      if constexpr (kEveryWeek) {
+        ShowWeekFigures();
+        ShowRunningLines();
+      }
+    }
+    const std::int64_t now = clock->NowUs();
+    if (now - start >= kBatchUs || now < start || FrameDueAt(now)) break;
+  }
+  ShowWeekFigures();
+  ShowRunningLines();
+}
+
+template <bool kEveryWeek>
+void PlayBatch(NumberSource& source) {
+  if (Xoshiro256* shared = source.Generator()) {
+    // A copy in this frame stays in registers: no store of the week's rules
+    // can reach a local whose address never leaves it.
+    Xoshiro256 gen = *shared;
+    PlayBatchWeeks<kEveryWeek>(gen);
+    *shared = gen;
+  } else {
+    PlayBatchWeeks<kEveryWeek>(source);  // a scripted source, through Below
+  }
+}
+
+// Whether the next weeks may run as a batch: running at the fastest speed
+// with no key to answer.
+bool BatchDue() {
+  return Game.Running && Game.SpeedDelay == 0 && Game.LastKey == 0 && !Game.KeyDuringDelay &&
+         CurrentPlatform().clock != nullptr;
 }
 }  // namespace
+
+void SetBatchShowsEveryWeek(bool every_week) { g_batch_shows_every_week = every_week; }
 
 void MainLoop() {
   do {
     MainLoopPass();
-    RunQuietWeeks();
+    if (BatchDue()) RunBatch();
   } while (Game.LastKey != key::kEsc);
 }
 
-// A function of its own, built for speed: inlined into the start-up code,
-// which runs once, the week would be built for size, at half the speed.
-[[gnu::hot, gnu::noinline]] void MainLoopPass() {
-  WeekRules();
+void MainLoopPass() {
+  PlayWeek(Game, *GetRandomSource());
   ShowAndAnswerWeek();
 }
 
-[[gnu::hot, gnu::noinline]] void RunQuietWeeks() {
-  std::uint64_t n = QuietWeeksAhead();
-  if (n == 0) return;
-  while (n != 0) {
-    const std::int64_t won = Game.BucksWon;
-    const std::uint64_t played = PlayWeeks(n);
-    n -= played;
-    // A match may widen a figure, and the jackpot ends the run: then the
-    // last week is shown and answered as in a pass.
-    const bool matched = Game.BucksWon != won || Game.SixMatches != 0;
-    if (matched && (Game.SixMatches != 0 || !FiguresKeepHeldWidths())) {
-      TakeCoarseLooks(kLooksPerWeek * static_cast<unsigned>(played - 1));
-      ShowAndAnswerWeek();
-      return;
-    }
-    TakeCoarseLooks(kLooksPerWeek * static_cast<unsigned>(played));
-  }
-  // The last week's figures held, as its pass would hold them; its speed
-  // label and time line are the ones held already.
-  ShowWeekFigures();
+// The weeks between two passes at the fastest speed run their rules alone.
+// Whenever control leaves a batch, every field of GameState and every cell
+// of the screen model is what a pass per week would have made: the batch
+// ends with its last week's displays written, in pass order, and the
+// terminal is looked at only by the pass that follows. The jackpot's week
+// goes on to the jackpot end as in a pass.
+void RunBatch() {
+  if (g_batch_shows_every_week)
+    PlayBatch<true>(*GetRandomSource());
+  else
+    PlayBatch<false>(*GetRandomSource());
+  if (Game.SixMatches != 0) ShowAndAnswerWeek();
 }
 
 void PollKeysDelay(std::int16_t count) {

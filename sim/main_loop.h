@@ -20,13 +20,13 @@ void StartUp();
 void MainLoop();
 // One pass of the main loop: one week drawn, shown and answered.
 void MainLoopPass();
-// After a pass, the weeks that follow it as passes would, for as long as
-// their looks would find nothing new and their figures keep the widths held
-// (none at all unless running at the fastest speed with the displays held):
-// only their rules run, and the last week's figures are held. A week with a
-// match that widens a figure, or the jackpot, is shown and answered as in a
-// pass.
-void RunQuietWeeks();
+// At the fastest speed, after a pass with no key to answer: the weeks up to
+// the next pass, their rules alone, in a batch of about a millisecond; its
+// last week's displays are written as its pass would write them. A jackpot
+// ends it at once and goes on as in a pass.
+void RunBatch();
+// For tests: the batch writes every display after every week it plays.
+void SetBatchShowsEveryWeek(bool every_week);
 void PollKeysDelay(std::int16_t count);
 
 // The whole program on a platform: the state reset onto it, StartUp, MainLoop

@@ -10,18 +10,17 @@ namespace kelbo {
 // program's start (RunProgram) and the fixtures of the program's tests call
 // it; the fixtures of a lower layer call the resets of that layer and of the
 // layers below it, in this order:
-//   toolkit     ResetToolkit (toolkit/toolkit.h): the screen model, slots,
-//               held writes and start-up cursor; the input bytes, key queue,
+//   toolkit     ResetToolkit (toolkit/toolkit.h): the screen model, slots
+//               and start-up cursor; the input bytes, key queue,
 //               mouse and Esc window; the field settings and LastExitKey;
 //               the platform
-//   game state  ResetGameState (sim/game_state.h): Game, the random source
-//               and the scoring caches
+//   game state  ResetGameState (sim/game_state.h): Game and the random source
 //   screenlib   nothing: its writers keep no state
 //   screens     ResetScreens (screens/screens.h): the panel anchors and
 //               colours, the counts of drawings and clearings, EntryField,
 //               the odds ledger
-//   sim         ResetPanels (every display's last value and write, the time
-//               line's reading), ResetRunSummary and the command line
+//   sim         ResetPanels (the columns each figure's line has covered),
+//               ResetRunSummary and the command line
 // The backend's own state (the open terminal, its signal handlers) belongs
 // to the platform that opened it and goes when that closes.
 void ResetProgramState(const Platform& platform);

@@ -31,7 +31,7 @@ int WinningSet() {
     int m = 0;
     for (int k = 1; k <= 6; ++k)
       for (int j = 1; j <= 6; ++j)
-        m += Game.Drawing().DrawnNumbers[static_cast<std::size_t>(k)] ==
+        m += Game.DrawnNumbers[static_cast<std::size_t>(k)] ==
                      Game.PickSets[static_cast<std::size_t>(s)].Numbers[static_cast<std::size_t>(j)]
                  ? 1
                  : 0;

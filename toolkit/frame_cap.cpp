@@ -27,14 +27,16 @@ void SetFramesPerSecond(unsigned fps) {
 
 unsigned FramesPerSecond() { return g_cap.fps; }
 
+bool FrameDueAt(std::int64_t now) {
+  return g_cap.frame_us == 0 || !g_cap.shown || now < g_cap.shown_us || now - g_cap.shown_us >= g_cap.frame_us;
+}
+
 bool FrameDue(bool force) {
   if (g_cap.frame_us == 0) return true;
   Clock* clock = CurrentPlatform().clock;
   if (clock == nullptr) return true;
-  // Looked at after every simulated week: the coarse clock is plenty.
-  const std::int64_t now = clock->CoarseNowUs();
-  if (!force && g_cap.shown && now >= g_cap.shown_us && now - g_cap.shown_us < g_cap.frame_us)
-    return false;
+  const std::int64_t now = clock->NowUs();
+  if (!force && !FrameDueAt(now)) return false;
   g_cap.shown = true;
   g_cap.shown_us = now;
   return true;

@@ -27,8 +27,6 @@ std::optional<std::uint8_t> ScanCodeToKeyCode(std::uint8_t s) {
 
 namespace {
 
-// KeyWaiting looks at the terminal at most this often.
-constexpr std::int64_t kPollIntervalUs = 1'000;
 constexpr std::int64_t kButtonRepeatUs = 200'000;
 constexpr std::size_t kInputCap = 1024;  // more than the decoder's longest sequence
 constexpr std::size_t kQueueCap = 64;
@@ -49,14 +47,12 @@ struct InputState {
   std::array<std::uint8_t, kQueueCap> queue{};
   std::size_t head = 0, count = 0;
   MouseState mouse;
-  std::int64_t last_look_us = 0;
   std::int64_t esc_window_us = std::int64_t{kDefaultEscDelayMs} * 1000;
 };
 
 InputState In;
 
 std::int64_t NowUs() {
-  ForgetCoarseLooks();  // time has moved on: the next coarse look reads the clock
   Clock* c = CurrentPlatform().clock;
   return c ? c->NowUs() : 0;
 }
@@ -251,19 +247,6 @@ std::uint8_t PollMouse() {
   return code;
 }
 
-// Whether KeyWaiting looks at the terminal on this reading of the clock: a
-// poll interval after the last look, or the clock gone back.
-inline bool LookDue(std::int64_t now) {
-  return now - In.last_look_us >= kPollIntervalUs || now < In.last_look_us;
-}
-
-// KeyWaiting's look, out of the way of the weekly road, which mostly
-// returns before it.
-[[gnu::noinline]] void LookAtTerminal(std::int64_t now) {
-  In.last_look_us = now;
-  Pump(0);
-}
-
 }  // namespace
 
 std::uint8_t GetKeyCode() {
@@ -289,22 +272,8 @@ std::uint8_t ReadKey() {
   }
 }
 
-std::int64_t keys_detail::ReadCoarseClock() {
-  Clock* c = CurrentPlatform().clock;
-  g_coarse.us = c ? c->CoarseNowUs() : 0;
-  g_coarse.left = kCoarseLooks - 1;
-  return g_coarse.us;
-}
-
-bool KeyWaitingIdle() {
-  return CoarseLooksLeft() != 0 && In.count == 0 && !LookDue(keys_detail::g_coarse.us);
-}
-
 bool KeyWaiting() {
-  // Looks even with keys queued, so that Ctrl-C is seen without delay. Runs
-  // once a simulated week: the coarse clock is plenty to space the looks.
-  const std::int64_t now = CoarseClockUs();
-  if (LookDue(now)) LookAtTerminal(now);
+  Pump(0);
   return In.count > 0;
 }
 
@@ -347,7 +316,6 @@ void FlushKeys() {
 
 void ResetInput() {
   In = InputState{};
-  keys_detail::g_coarse = {};
   In.esc_window_us = std::int64_t{EscDelayFromText(std::getenv("ESCDELAY"))} * 1000;
 }
 

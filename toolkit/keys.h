@@ -30,41 +30,9 @@ std::uint8_t GetKeyCode();
 // Mouse actions before and during the wait are dropped. The key reader of
 // WaitKey and WarningBox.
 std::uint8_t ReadKey();
-// True when a key waits; mouse actions do not count. Takes no key. Cheap: it
-// looks at the terminal at most once a millisecond.
+// True when a key waits; mouse actions do not count. Takes no key. Looks at
+// the terminal first, so that Ctrl-C is seen even with keys queued.
 bool KeyWaiting();
-// The platform clock's coarse reading for what looks at the time every
-// simulated week: a reading costs several nanoseconds, so the clock is read
-// again only every kCoarseLooks looks, and on the first look after any other
-// reading of the clock here (every wait makes one). At full speed, three
-// looks a week, a look is thus a microsecond or two late, well inside the
-// clock's own grain of a millisecond or more.
-inline constexpr unsigned kCoarseLooks = 128;
-namespace keys_detail {
-struct CoarseLooks {
-  std::int64_t us = 0;
-  unsigned left = 0;
-};
-inline CoarseLooks g_coarse;
-std::int64_t ReadCoarseClock();
-}  // namespace keys_detail
-// Time moved without the toolkit reading the clock (a test's clock jumped):
-// the next coarse look reads it again.
-inline void ForgetCoarseLooks() { keys_detail::g_coarse.left = 0; }
-inline std::int64_t CoarseClockUs() {
-  keys_detail::CoarseLooks& c = keys_detail::g_coarse;
-  if (c.left == 0) return keys_detail::ReadCoarseClock();
-  --c.left;
-  return c.us;
-}
-// Looks a caller may skip, knowing they would find nothing new: the ones left
-// on the reading now held, which TakeCoarseLooks counts as made (n at most
-// CoarseLooksLeft()), so that the clock is read as often as before.
-inline unsigned CoarseLooksLeft() { return keys_detail::g_coarse.left; }
-inline void TakeCoarseLooks(unsigned n) { keys_detail::g_coarse.left -= n; }
-// Whether KeyWaiting, made now on the reading held, would neither look at
-// the terminal nor find a key: its look on this reading is already made.
-bool KeyWaitingIdle();
 // Pauses up to (ms div 100 - 1) x 100 ms; a key ends it early and is consumed.
 void WaitOrKey(std::int16_t ms);
 

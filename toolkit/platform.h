@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "toolkit/random_generator.h"
+
 namespace kelbo {
 
 struct ScreenModel;
@@ -56,25 +58,14 @@ class Clock {
   virtual ~Clock() = default;
   // Monotonic microseconds.
   virtual std::int64_t NowUs() = 0;
-  // The same clock good to a few milliseconds, for callers that look at it
-  // once a simulated week; it may cost far less to read.
-  virtual std::int64_t CoarseNowUs() { return NowUs(); }
   // Local wall-clock time.
   virtual TimeOfDay LocalTime() = 0;
 };
 
-class Xoshiro256;
-
-class RandomSource {
+class RandomSource : public NumberSource {
  public:
-  virtual ~RandomSource() = default;
-  // Uniform over 0 .. n-1.
-  virtual std::uint32_t Below(std::uint32_t n) = 0;
   // Seeds from the clock (or a fixed seed the source was configured with).
   virtual void SeedFromClock() = 0;
-  // The generator behind Below, for callers that draw many numbers in a row;
-  // null when the source has none (a scripted one).
-  virtual Xoshiro256* Generator() { return nullptr; }
   // The seed of the current sequence, so that a run can be replayed; nothing
   // when the source has none.
   virtual std::optional<std::uint64_t> SeedUsed() const { return std::nullopt; }

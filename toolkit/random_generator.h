@@ -56,4 +56,16 @@ class Xoshiro256 {
   std::uint64_t s_[4] = {};
 };
 
+// Uniform whole numbers, as the weekly rules draw them: the seam where a test
+// scripts its drawings.
+class NumberSource {
+ public:
+  virtual ~NumberSource() = default;
+  // Uniform over 0 .. n-1.
+  virtual std::uint32_t Below(std::uint32_t n) = 0;
+  // The generator behind Below, for a caller that draws many numbers in a
+  // row; null when the source has none (a scripted one).
+  virtual Xoshiro256* Generator() { return nullptr; }
+};
+
 }  // namespace kelbo

@@ -6,7 +6,6 @@
 #include <type_traits>
 
 #include "toolkit/frame_cap.h"
-#include "toolkit/keys.h"
 #include "toolkit/toolkit.h"
 
 namespace kelbo {
@@ -21,9 +20,6 @@ ScreenModel g_screen;
 // Fixed storage: saving a screen never allocates.
 std::optional<ScreenModel> g_slots[kSlots];
 CursorShape g_startup_shape = kCursorUnderline;
-// The coarse clock's reading when the terminal was last asked for a frame.
-bool g_frame_asked = false;
-std::int64_t g_frame_asked_us = 0;
 
 static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
 
@@ -35,7 +31,6 @@ bool InGrid(int x, int y) { return x >= 1 && x <= kScreenCols && y >= 1 && y <= 
 
 void PutCell(int x, int y, std::uint8_t ch, std::uint8_t attr) {
   if (!InGrid(x, y)) return;
-  CatchUpScreen();
   g_screen.At(x, y) = Cell{ch, attr};
 }
 
@@ -44,7 +39,6 @@ void FillCells(int x1, int y1, int x2, int y2, std::uint8_t ch, std::uint8_t att
   if (y1 < 1) y1 = 1;
   if (x2 > kScreenCols) x2 = kScreenCols;
   if (y2 > kScreenRows) y2 = kScreenRows;
-  CatchUpScreen();
   for (int y = y1; y <= y2; ++y)
     for (int x = x1; x <= x2; ++x) g_screen.At(x, y) = Cell{ch, attr};
 }
@@ -77,10 +71,7 @@ std::string_view Cut80(std::string_view s) { return s.substr(0, 80); }
 
 }  // namespace
 
-ScreenModel& Screen() {
-  CatchUpScreen();
-  return g_screen;
-}
+ScreenModel& Screen() { return g_screen; }
 
 std::uint8_t ColorAttr(std::uint8_t f, std::uint8_t b) {
   return static_cast<std::uint8_t>(static_cast<unsigned>(f) + 16u * b);
@@ -96,7 +87,6 @@ Text RepeatChar(std::uint8_t n, char ch) {
 
 void PutTextAttr(std::uint8_t x, std::uint8_t y, std::uint8_t attr, std::string_view s) {
   if (!InGrid(x, y)) return;
-  CatchUpScreen();
   // Cells run on row by row; what would pass the last cell is dropped.
   const int cell = (y - 1) * kScreenCols + (x - 1);
   const std::size_t n = std::min(s.size(), static_cast<std::size_t>(kLastCell - cell));
@@ -151,13 +141,11 @@ void DrawFilledFrame(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uin
 
 void SaveScreen(std::uint8_t n) {
   if (n < 1 || n > kSlots) return;
-  CatchUpScreen();
   g_slots[n - 1] = g_screen;
 }
 
 void RestoreScreen(std::uint8_t n) {
   if (n < 1 || n > kSlots || !g_slots[n - 1]) return;
-  CatchUpScreen();
   g_screen = *g_slots[n - 1];
 }
 
@@ -167,7 +155,6 @@ void DisposeScreen(std::uint8_t n) {
 }
 
 void ClearScreen() {
-  CatchUpScreen();
   g_screen.cells.fill(Cell{' ', kBlankAttr});
   g_screen.cursor_col = 1;
   g_screen.cursor_row = 1;
@@ -179,13 +166,6 @@ void SetSpareRow(std::uint8_t row) {
 }
 
 void ResetScreen() {
-  // What an earlier run held back belongs to no screen now.
-  if (ScreenCatchUp hook = screen_detail::g_held) {
-    screen_detail::g_held = nullptr;
-    hook(false);
-  }
-  g_frame_asked = false;
-  g_frame_asked_us = 0;
   // A terminal shows its normal cursor at start-up; that is the shape to hand back.
   g_startup_shape = kCursorUnderline;
   for (auto& slot : g_slots) slot.reset();
@@ -210,35 +190,10 @@ void GotoXY(std::uint8_t col, std::uint8_t row) {
 
 void SetCursorShape(CursorShape shape) { g_screen.shape = shape; }
 
-namespace {
-// Out of the way of the weekly road, which mostly returns before it.
-[[gnu::noinline]] void PresentNow(Terminal* t, bool force) {
-  if (!FrameDue(force)) return;
-  CatchUpScreen();
-  t->Present(g_screen, force);
-}
-
-// The terminal was last asked for a frame on this reading of the clock.
-inline bool FrameAskedAt(std::int64_t now) { return g_frame_asked && now == g_frame_asked_us; }
-}  // namespace
-
-bool PresentScreenIdle() {
-  if (CurrentPlatform().terminal == nullptr) return true;
-  return FramesPerSecond() != 0 && CoarseLooksLeft() != 0 && FrameAskedAt(keys_detail::g_coarse.us);
-}
-
 void PresentScreen(bool force) {
   Terminal* t = CurrentPlatform().terminal;
-  if (t == nullptr) return;
-  if (!force && FramesPerSecond() != 0) {
-    // Called every simulated week: the terminal is asked only once the
-    // clock has moved since it was last asked.
-    const std::int64_t now = CoarseClockUs();
-    if (FrameAskedAt(now)) return;
-    g_frame_asked = true;
-    g_frame_asked_us = now;
-  }
-  PresentNow(t, force);
+  if (t == nullptr || !FrameDue(force)) return;
+  t->Present(g_screen, force);
 }
 
 }  // namespace kelbo

@@ -85,8 +85,7 @@ void ClearScreen();
 void SetSpareRow(std::uint8_t row);
 
 // The screen module's part of the toolkit's start-up (InitToolkit): records
-// the start-up cursor shape, empties the slots, forgets what was held back
-// and clears the model.
+// the start-up cursor shape, empties the slots and clears the model.
 void ResetScreen();
 // The start-up mode again: a blank screen and the start-up cursor shape.
 void RestoreStartupMode();
@@ -101,29 +100,5 @@ void SetCursorShape(CursorShape shape);
 // Hands the model to the terminal. Without force it keeps to the frame cap
 // (toolkit/frame_cap.h); waits for keys call it with force first.
 void PresentScreen(bool force);
-// Whether PresentScreen(false), made now, would hand the terminal nothing: the
-// coarse reading held is the one the last frame was asked on.
-bool PresentScreenIdle();
-
-// Writes held back. A program that writes the same cells over and over (the
-// weekly figures at full speed) may keep its values and mark the model behind
-// instead; the hook then brings the model up to date before anything reads
-// it or writes to it through this toolkit: every writer, Screen(), the slots,
-// ClearScreen and PresentScreen (so every key wait). hook(true) writes what
-// was held back with the usual writers; hook(false) forgets it (InitToolkit).
-// The mark is cleared before the hook runs, so its own writes do not call it.
-using ScreenCatchUp = void (*)(bool write);
-namespace screen_detail {
-inline ScreenCatchUp g_held = nullptr;
-}
-// One store: cheap enough to call for every held write.
-inline void HoldScreenWrites(ScreenCatchUp hook) { screen_detail::g_held = hook; }
-// Runs the hook now, if anything is held.
-inline void CatchUpScreen() {
-  if (ScreenCatchUp hook = screen_detail::g_held) {
-    screen_detail::g_held = nullptr;
-    hook(true);
-  }
-}
 
 }  // namespace kelbo

@@ -62,8 +62,8 @@ TEST_F(MainScreenTest, SetBoxesLieOnTheirAnchors) {
 
 TEST_F(MainScreenTest, ASetOfTwoLeavesItsOtherSlotsBlankWithBlueColumnsBetween) {
   ClearDrawFlags();
-  Game.Drawing().PickFlags[5] = 5;
-  Game.Drawing().PickFlags[12] = 12;
+  Game.PickFlags[5] = 5;
+  Game.PickFlags[12] = 12;
   BuildSetText(1);
   ShowPickSets();
   EXPECT_EQ(RowText(10).substr(7, 19), "  5 12" + std::string(13, ' '));

@@ -178,13 +178,7 @@ TEST(OddsTextTest, FiguresOfAnySize) {
 TEST_F(OddsTest, PageAfterAHundredThousandWeeks) {
   RandomPickSets();
   ResetExpectations();
-  for (int w = 0; w < 100'000; ++w) {
-    DrawWeek();
-    ScoreWeek();
-    CountWeek();
-    ComputeBucksWon();
-    ChargeWeek();
-  }
+  for (int w = 0; w < 100'000; ++w) PlayWeek(Game, *GetRandomSource());
   fp.terminal.Send("x");
   ShowOddsPage();
   EXPECT_EQ(CompareWithGolden(Screen(), "screens/golden/odds_page.txt"), "");

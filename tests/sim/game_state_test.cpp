@@ -21,8 +21,8 @@ class GameStateTest : public ::testing::Test {
   void SetUp() override { ResetProgramState(fp.platform()); }
   // Gives set s exactly these numbers.
   void SetPicks(int s, std::initializer_list<int> numbers) {
-    Game.Drawing().PickFlags.fill(0);
-    for (int n : numbers) Game.Drawing().PickFlags[n] = static_cast<std::uint8_t>(n);
+    Game.PickFlags.fill(0);
+    for (int n : numbers) Game.PickFlags[n] = static_cast<std::uint8_t>(n);
     BuildSetText(static_cast<std::int16_t>(s));
   }
   FakePlatform fp;
@@ -37,9 +37,9 @@ TEST_F(GameStateTest, NumberTextIsTwoCharacters) {
 TEST_F(GameStateTest, DrawingRetriesTakenNumbersAndSortsThem) {
   fp.random.QueueNumbers({40, 3, 3, 49, 7, 12, 40, 25});
   DrawWeek();
-  EXPECT_EQ(Game.Drawing().DrawnText, " 3   7  12  25  40  49");
+  EXPECT_EQ(Game.DrawnText, " 3   7  12  25  40  49");
   const char* want[] = {"", " 3", " 7", "12", "25", "40", "49"};
-  for (int k = 1; k <= 6; ++k) EXPECT_EQ(Game.Drawing().DrawnNumbers[k], want[k]) << k;
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(Game.DrawnNumbers[k], want[k]) << k;
   // A retried number is counted once.
   EXPECT_EQ(Game.DrawCounts[3], 1u);
   EXPECT_EQ(Game.DrawCounts[40], 1u);
@@ -51,13 +51,13 @@ TEST_F(GameStateTest, EveryDrawingHasSixDistinctNumbers) {
     DrawWeek();
     int marked = 0;
     for (int n = 1; n <= 49; ++n)
-      if (Game.Drawing().DrawnFlags[n] != 0) {
-        ASSERT_EQ(Game.Drawing().DrawnFlags[n], n);
+      if (Game.DrawnFlags[n] != 0) {
+        ASSERT_EQ(Game.DrawnFlags[n], n);
         ++marked;
       }
     ASSERT_EQ(marked, 6);
-    ASSERT_EQ(Game.Drawing().DrawnText.size(), 22u);
-    const auto& texts = Game.Drawing().DrawnNumbers;
+    ASSERT_EQ(Game.DrawnText.size(), 22u);
+    const auto& texts = Game.DrawnNumbers;
     for (int k = 2; k <= 6; ++k) ASSERT_LT(texts[k - 1].view(), texts[k].view());
   }
 }
@@ -133,7 +133,7 @@ TEST_F(GameStateTest, ScoringMatchesTextComparisonForOddEntries) {
       int m = 0;
       for (int k = 1; k <= 6; ++k)
         for (int j = 1; j <= 6; ++j)
-          if (Game.Drawing().DrawnNumbers[k].view() == Game.PickSets[s].Numbers[j].view()) ++m;
+          if (Game.DrawnNumbers[k].view() == Game.PickSets[s].Numbers[j].view()) ++m;
       ++want[m];
     }
     ResetTallies();
@@ -145,161 +145,127 @@ TEST_F(GameStateTest, ScoringMatchesTextComparisonForOddEntries) {
   }
 }
 
-// Scoring reads the drawn texts as they are, also when written after the drawing.
-TEST_F(GameStateTest, ScoringSeesDrawnTextsWrittenByHand) {
+// Scoring reads the drawing's mask, also when it is set after the drawing.
+TEST_F(GameStateTest, ScoringReadsTheDrawingsMask) {
   SetPicks(1, {1, 2, 3, 40, 41, 42});
   for (int s = 2; s <= 5; ++s) SetPicks(s, {});
   fp.random.QueueNumbers({1, 2, 3, 4, 5, 6});
   DrawWeek();
-  Game.Drawing().DrawnNumbers[4] = "40";
+  const auto bit = [](int n) { return NumberMask{1} << n; };
+  Game.DrawnMask = (Game.DrawnMask & ~bit(4)) | bit(40);
   ScoreWeek();
   EXPECT_EQ(Game.FourMatches, 1);
-  Game.Drawing().DrawnNumbers[5] = "4";  // no number at all
-  Game.Drawing().DrawnNumbers[6] = "41";
+  Game.DrawnMask = (Game.DrawnMask & ~(bit(5) | bit(6))) | bit(41);  // five numbers only
   ScoreWeek();
   EXPECT_EQ(Game.FiveMatches, 1);
+  Game.DrawnMask = 0;  // no drawing at all scores nothing
+  ScoreWeek();
+  EXPECT_EQ(Game.ThreeMatches + Game.FourMatches + Game.FiveMatches + Game.SixMatches, 2);
 }
 
-// A source with a generator of its own, and the same generator seen only
-// through Below: the weekly drawing takes the generator's fast road with the
-// first, and must draw the very same weeks.
 using testing::SeededSource;
 
-TEST_F(GameStateTest, GeneratorRoadDrawsTheSameWeeks) {
-  SeededSource fast(99, true), slow(99, false);
-  std::vector<std::string> drawn[2];
-  SeededSource* sources[2] = {&fast, &slow};
-  for (int i = 0; i < 2; ++i) {
-    SetRandomSource(sources[i]);
-    for (int week = 0; week < 1000; ++week) {
-      DrawWeek();
-      drawn[i].push_back(Game.Drawing().DrawnText.str());
+// The record of a game as the weekly rules leave it.
+struct Record {
+  std::vector<std::int64_t> figures;
+  std::array<std::uint64_t, 50> counts;
+  std::array<std::uint8_t, 50> drawn, picks;
+  std::vector<std::string> texts;
+  bool operator==(const Record&) const = default;
+};
+
+Record RecordOf(const GameState& g) {
+  Record r{{g.ThreeMatches, g.FourMatches, g.FiveMatches, g.SixMatches, g.Weeks, g.Years, g.GamesPlayed,
+            g.BucksWon, g.BucksSpent, static_cast<std::int64_t>(g.DrawnMask)},
+           g.DrawCounts,
+           g.DrawnFlags,
+           g.PickFlags,
+           {g.DrawnText.str()}};
+  for (int k = 1; k <= 6; ++k) r.texts.push_back(g.DrawnNumbers[k].str());
+  return r;
+}
+
+// The week function against its operations one by one: DrawWeek, ScoreWeek,
+// CountWeek, ComputeBucksWon and ChargeWeek on Game through the program's
+// source, and PlayWeek on a record of its own and the bare generator, whose
+// drawing SpellOutDrawing then spells out. The same record every week, and
+// the generator left in the same place.
+TEST_F(GameStateTest, PlayWeekIsTheWeeklyOperationsInTurn) {
+  SeededSource source(5, false);
+  SetRandomSource(&source);
+  Xoshiro256 gen;
+  gen.Seed(5);
+  RandomPickSets();
+  ResetTallies();
+  Game.PickFlags[9] = 9;  // a pick mark left over: the drawing clears it
+  GameState own;
+  RandomPickSets(own, gen);
+  own.PickFlags[9] = 9;
+  for (int s = 1; s <= 5; ++s) ASSERT_EQ(own.PickSets[s].SetText, Game.PickSets[s].SetText);
+  for (int week = 0; week < 20'000; ++week) {
+    DrawWeek();
+    ScoreWeek();
+    CountWeek();
+    ComputeBucksWon();
+    ChargeWeek();
+    PlayWeek(own, gen);
+    SpellOutDrawing(own);
+    ASSERT_TRUE(RecordOf(Game) == RecordOf(own)) << "week " << week;
+  }
+  EXPECT_GT(own.ThreeMatches, 0) << "no week matched three";
+  EXPECT_EQ(source.Below(1'000'000), gen.Below(1'000'000));
+  SetRandomSource(&fp.random);
+}
+
+// DrawWeek is DrawSixNumbers and then BuildDrawnText: the same record after every week.
+TEST_F(GameStateTest, DrawWeekIsDrawSixNumbersThenBuildDrawnText) {
+  std::vector<Record> by_parts, whole;
+  for (std::vector<Record>* out : {&by_parts, &whole}) {
+    SeededSource source(99, false);
+    ResetProgramState(fp.platform());
+    SetRandomSource(&source);
+    Game.PickFlags[9] = 9;  // a pick mark left over: the drawing clears it
+    for (int i = 0; i < 2000; ++i) {
+      if (out == &whole) {
+        DrawWeek();
+      } else {
+        DrawSixNumbers();
+        BuildDrawnText();
+      }
+      out->push_back(RecordOf(Game));
     }
   }
   SetRandomSource(&fp.random);
-  EXPECT_EQ(drawn[0], drawn[1]);
-  // And the generator goes on from where the drawing left it.
-  EXPECT_EQ(fast.Below(1000000), slow.Below(1000000));
+  EXPECT_TRUE(by_parts == whole);
 }
 
-// DrawWeek is DrawSixNumbers and then BuildDrawnText, on either road to the
-// generator: the same record after every week.
-TEST_F(GameStateTest, DrawWeekIsDrawSixNumbersThenBuildDrawnText) {
-  struct Week {
-    std::array<std::uint8_t, 50> drawn, picks;
-    std::array<std::uint64_t, 50> counts;
-    std::vector<std::string> texts;
-    bool operator==(const Week&) const = default;
-  };
-  auto week = [] {
-    const DrawingMarks& d = Game.Drawing();
-    Week w{d.DrawnFlags, d.PickFlags, Game.DrawCounts, {d.DrawnText.str()}};
-    for (int k = 1; k <= 6; ++k) w.texts.push_back(d.DrawnNumbers[k].str());
-    return w;
-  };
-  for (const bool expose : {true, false}) {
-    std::vector<Week> by_parts, whole;
-    for (std::vector<Week>* out : {&by_parts, &whole}) {
-      SeededSource source(99, expose);
-      ResetProgramState(fp.platform());
-      SetRandomSource(&source);
-      Game.Drawing().PickFlags[9] = 9;  // a pick mark left over: the drawing clears it
-      for (int i = 0; i < 2000; ++i) {
-        if (out == &whole) {
-          DrawWeek();
-        } else {
-          DrawSixNumbers();
-          BuildDrawnText();
-        }
-        out->push_back(week());
-      }
-    }
-    SetRandomSource(&fp.random);
-    EXPECT_TRUE(by_parts == whole) << (expose ? "generator inlined" : "through Below");
-  }
-}
-
-// PlayWeeks is its five operations week by week, stopping after the first
-// week that changes a tally, on either road to the generator: the same
-// record after every call, whatever the number of weeks asked for.
-TEST_F(GameStateTest, PlayWeeksIsTheWeeklyRulesUpToTheFirstNewTally) {
-  struct Record {
-    std::uint64_t played;
-    std::vector<std::int64_t> figures;
-    std::array<std::uint64_t, 50> counts;
-    std::string drawn;
-    bool operator==(const Record&) const = default;
-  };
-  const auto record = [](std::uint64_t played) {
-    return Record{played,
-                  {Game.ThreeMatches, Game.FourMatches, Game.FiveMatches, Game.SixMatches, Game.Weeks,
-                   Game.Years, Game.GamesPlayed, Game.BucksWon, Game.BucksSpent},
-                  Game.DrawCounts,
-                  Game.Drawing().DrawnText.str()};
-  };
-  const std::uint64_t asks[] = {1, 7, 1000, 3};
-  for (const bool expose : {true, false}) {
-    std::vector<Record> by_ops, played;
-    for (std::vector<Record>* out : {&by_ops, &played}) {
-      SeededSource source(5, expose);
-      ResetProgramState(fp.platform());
-      SetRandomSource(&source);
-      RandomPickSets();
-      ResetTallies();
-      for (int call = 0; call < 400; ++call) {
-        const std::uint64_t n = asks[call % std::size(asks)];
-        if (out == &played) {
-          out->push_back(record(PlayWeeks(n)));
-          continue;
-        }
-        std::uint64_t weeks = 0;
-        while (weeks < n) {
-          const std::int64_t tallies =
-              Game.ThreeMatches + Game.FourMatches + Game.FiveMatches + Game.SixMatches;
-          DrawWeek();
-          ScoreWeek();
-          CountWeek();
-          ComputeBucksWon();
-          ChargeWeek();
-          ++weeks;
-          if (Game.ThreeMatches + Game.FourMatches + Game.FiveMatches + Game.SixMatches != tallies) break;
-        }
-        out->push_back(record(weeks));
-      }
-      out->push_back(record(source.Below(1'000'000)));
-      SetRandomSource(&fp.random);
-    }
-    ASSERT_EQ(by_ops.size(), played.size());
-    for (std::size_t i = 0; i < by_ops.size(); ++i)
-      ASSERT_TRUE(by_ops[i] == played[i]) << (expose ? "generator inlined" : "through Below") << ", call "
-                                          << i;
-    EXPECT_GT(played[played.size() - 2].figures[0], 0) << "no week matched three";
-  }
-}
-
-// The operations on their own, on marks set by hand.
-TEST_F(GameStateTest, DrawOneNumberAndBuildDrawnTextReadTheFlags) {
-  Game.Drawing().DrawnFlags[5] = 5;
+// The operations on their own, on a drawing set by hand: the mask holds it.
+TEST_F(GameStateTest, DrawOneNumberAndBuildDrawnTextReadTheMask) {
+  Game.DrawnMask = NumberMask{1} << 5;
   fp.random.QueueNumbers({5, 7});
   DrawOneNumber();
-  EXPECT_EQ(Game.Drawing().DrawnFlags[7], 7);
+  EXPECT_EQ(Game.DrawnFlags[7], 7);
+  EXPECT_EQ(Game.DrawnMask, (NumberMask{1} << 5) | (NumberMask{1} << 7));
   EXPECT_EQ(Game.DrawCounts[5], 0u) << "a taken number is drawn again, not counted";
   EXPECT_EQ(Game.DrawCounts[7], 1u);
 
-  Game.Drawing().DrawnNumbers[3] = "xx";
+  Game.DrawnNumbers[3] = "xx";
   BuildDrawnText();
-  EXPECT_EQ(Game.Drawing().DrawnText, " 5   7");
-  EXPECT_EQ(Game.Drawing().DrawnNumbers[1], " 5");
-  EXPECT_EQ(Game.Drawing().DrawnNumbers[2], " 7");
-  EXPECT_EQ(Game.Drawing().DrawnNumbers[3], "xx") << "slots after the last number keep their texts";
+  EXPECT_EQ(Game.DrawnText, " 5   7");
+  EXPECT_EQ(Game.DrawnNumbers[1], " 5");
+  EXPECT_EQ(Game.DrawnNumbers[2], " 7");
+  EXPECT_EQ(Game.DrawnNumbers[3], "") << "no text is left of an earlier drawing";
 
-  for (int n : {1, 10, 20, 30, 40, 48, 49}) Game.Drawing().DrawnFlags[n] = static_cast<std::uint8_t>(n);
+  for (int n : {1, 10, 20, 30, 40, 48, 49}) Game.DrawnMask |= NumberMask{1} << n;
   BuildDrawnText();
-  EXPECT_EQ(Game.Drawing().DrawnText, " 1   5   7  10  20  30  40  48  49");
-  EXPECT_EQ(Game.Drawing().DrawnNumbers[6], "30");
-  Game.Drawing().DrawnFlags.fill(0);
+  EXPECT_EQ(Game.DrawnText, " 1   5   7  10  20  30  40  48  49");
+  EXPECT_EQ(Game.DrawnNumbers[6], "30");
+  SpellOutDrawing(Game);
+  EXPECT_EQ(Game.DrawnFlags[48], 48);
+  EXPECT_EQ(Game.DrawnFlags[2], 0);
+  Game.DrawnMask = 0;
   BuildDrawnText();
-  EXPECT_EQ(Game.Drawing().DrawnText, "");
+  EXPECT_EQ(Game.DrawnText, "");
 }
 
 // Scoring keeps its own count of the sets: every way the sets change must

@@ -29,11 +29,18 @@ class MainLoopTest : public ::testing::Test {
     SetCommandLine({"r", "n"});
     StartUpBeforeLoop();
   }
+  // Empty sets, so that no week at the fastest speed can end the run, and a
+  // millisecond a reading of the clock, so that each batch is one stride.
+  void FastestWithoutJackpot() {
+    ClearPickSets();
+    ShowPickSets();
+    fp.clock.tick_us = 1'000;
+  }
   // Every set holds numbers 1..3 and the next drawing 1..6: 5 three-matches, $25.
   void ThreeMatchesInEverySet() {
     for (int s = 1; s <= 5; ++s) {
-      Game.Drawing().PickFlags.fill(0);
-      for (int n : {1, 2, 3, 40}) Game.Drawing().PickFlags[n] = static_cast<std::uint8_t>(n);
+      Game.PickFlags.fill(0);
+      for (int n : {1, 2, 3, 40}) Game.PickFlags[n] = static_cast<std::uint8_t>(n);
       BuildSetText(static_cast<std::int16_t>(s));
     }
     fp.random.QueueNumbers({1, 2, 3, 4, 5, 6});
@@ -74,6 +81,7 @@ class SpeedCycleTest : public MainLoopTest, public ::testing::WithParamInterface
 
 TEST_P(SpeedCycleTest, F1StepsTheSpeedAndTurnsAtTheEnds) {
   const SpeedCase& c = GetParam();
+  FastestWithoutJackpot();
   // The first F1 starts the run; later ones arrive one at a time during the
   // pauses between weeks.
   fp.terminal.Send(seq::kF1);
@@ -135,12 +143,18 @@ TEST_F(MainLoopTest, F9ResetsButPanelsKeepOldFigures) {
 }
 
 TEST_F(MainLoopTest, FastestSpeedMakesNoPauseAndStillSeesKeys) {
+  ClearPickSets();
+  ShowPickSets();
+  // At the fastest speed, a millisecond a reading: each batch one stride.
+  fp.terminal.on_present = [&](const ScreenModel&, bool) {
+    if (Game.Running && Game.SpeedDelay == 0) fp.clock.tick_us = 1'000;
+  };
   for (int i = 0; i < 4; ++i) fp.terminal.SendAfter(1'000, seq::kF1);
   fp.terminal.SendAfter(20'000, seq::kEsc);
   std::int64_t start = fp.clock.now_us;
   EXPECT_EQ(Run(), -1);
   EXPECT_EQ(Game.SpeedDelay, 0);
-  // The fake clock moves 1 us per reading only, so thousands of weeks ran.
+  // Weeks in batches of at least a stride: thousands of weeks ran.
   EXPECT_GT(Game.GamesPlayed, 1000);
   EXPECT_LT(fp.clock.now_us - start, 100'000 + std::int64_t{EscDelayMs()} * 1000);
 }
@@ -148,8 +162,8 @@ TEST_F(MainLoopTest, FastestSpeedMakesNoPauseAndStillSeesKeys) {
 // Keys typed during the tune are dropped: only a key after it ends the program.
 TEST_F(MainLoopTest, JackpotShowsItsLinesPlaysTheTuneTwiceAndExits) {
   // Make set 1 hold the next drawing.
-  Game.Drawing().PickFlags.fill(0);
-  for (int n : {4, 8, 15, 16, 23, 42}) Game.Drawing().PickFlags[n] = static_cast<std::uint8_t>(n);
+  Game.PickFlags.fill(0);
+  for (int n : {4, 8, 15, 16, 23, 42}) Game.PickFlags[n] = static_cast<std::uint8_t>(n);
   BuildSetText(1);
   fp.random.QueueNumbers({42, 23, 16, 15, 8, 4});
   const std::int64_t start = fp.clock.now_us;

@@ -514,12 +514,6 @@ TEST_F(PanelsTest, FiguresCountedUpWeekByWeekReadAsFreshlyFormatted) {
   EXPECT_EQ(Cells(67, 19, 6), Sp(3) + "104");
 }
 
-// The week's look at the clock reads it again at least every kCoarseLooks
-// looks: that many calls after the clock moved, the line has seen it.
-void ShowTimeLineAfterTime(std::string_view label, std::uint8_t col) {
-  for (unsigned i = 0; i < kCoarseLooks; ++i) ShowTimeLine(label, col);
-}
-
 TEST_F(PanelsTest, TimeLineFollowsTheClock) {
   fp.clock.local = {9, 5, 59, 98};
   ShowTimeLine("Time Now ", 63);
@@ -527,14 +521,14 @@ TEST_F(PanelsTest, TimeLineFollowsTheClock) {
   // The minute turns 20 ms later.
   fp.clock.local = {9, 6, 0, 0};
   fp.clock.Advance(20'000);
-  ShowTimeLineAfterTime("Time Now ", 63);
+  ShowTimeLine("Time Now ", 63);
   EXPECT_EQ(Cells(63, 23, 14), "Time Now 09:06");
   // Another label of the same length within the same minute.
   ShowTimeLine("Now Time ", 63);
   EXPECT_EQ(Cells(63, 23, 14), "Now Time 09:06");
   fp.clock.local = {23, 59, 59, 99};
   fp.clock.Advance(2'000'000);
-  ShowTimeLineAfterTime("End Time ", 57);
+  ShowTimeLine("End Time ", 57);
   EXPECT_EQ(Cells(57, 23, 14), "End Time 23:59");
 }
 

@@ -38,7 +38,8 @@ ScreenModel FirstWeek(TimeOfDay local) {
 void ALongerRun() {
   FakePlatform fp;
   ResetProgramState(fp.platform());
-  fp.clock.tick_us = 1;
+  // A millisecond a reading: each batch at full speed is one stride.
+  fp.clock.tick_us = 1'000;
   fp.clock.local = {23, 59, 59, 99};
   SetCommandLine({"r", "n"});
   StartUpBeforeLoop();

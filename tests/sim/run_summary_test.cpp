@@ -49,7 +49,7 @@ TEST_F(RunSummaryTest, JackpotNamesTheWinningSetAndNoSeedNoReplayLine) {
   NoteRunStart();
   const int drawn[] = {3, 9, 17, 28, 40, 49};
   for (int k = 1; k <= 6; ++k) {
-    Game.Drawing().DrawnNumbers[static_cast<std::size_t>(k)] = NumberText(drawn[k - 1]);
+    Game.DrawnNumbers[static_cast<std::size_t>(k)] = NumberText(drawn[k - 1]);
     Game.PickSets[4].Numbers[static_cast<std::size_t>(k)] = NumberText(drawn[k - 1]);
     Game.PickSets[2].Numbers[static_cast<std::size_t>(k)] = NumberText(k);
   }

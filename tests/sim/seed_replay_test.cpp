@@ -36,19 +36,19 @@ std::string DrawingCode() {
   std::string code, text;
   std::array<std::uint8_t, 50> flags{};
   for (std::size_t k = 1; k <= 6; ++k) {
-    const Text& t = Game.Drawing().DrawnNumbers[k];
+    const Text& t = Game.DrawnNumbers[k];
     const int n = t.size() == 2 ? (t[0] == ' ' ? 0 : t[0] - '0') * 10 + (t[1] - '0') : 0;
     if (n < 1 || n > 49 || NumberText(n) != t) return {};
     code += kAlphabet[static_cast<std::size_t>(n - 1)];
     text += (k == 1 ? "" : "  ") + t.str();
     flags[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(n);
   }
-  if (Game.Drawing().DrawnText != text || Game.Drawing().DrawnFlags != flags) return {};
+  if (Game.DrawnText != text || Game.DrawnFlags != flags) return {};
   return code;
 }
 
 // The whole run as the fixture holds it: random picks as the command line
-// makes them, then the weekly rules in the main loop's order.
+// makes them, then the weeks, each spelled out as a pass shows it.
 std::string Replay(RandomSource& source, std::uint64_t seed) {
   std::ostringstream out;
   SetRandomSource(&source);
@@ -59,11 +59,12 @@ std::string Replay(RandomSource& source, std::uint64_t seed) {
   for (int s = 1; s <= 5; ++s) out << "set " << s << " " << Game.PickSets[static_cast<std::size_t>(s)].SetText.view() << "\n";
   out << "drawings " << kWeeks << "\n";
   for (int week = 1; week <= kWeeks; ++week) {
-    DrawWeek();
-    ScoreWeek();
-    CountWeek();
-    ComputeBucksWon();
-    ChargeWeek();
+    // The bare generator, as a batch plays, or the source's Below, as a pass does.
+    if (Xoshiro256* gen = source.Generator())
+      PlayWeek(Game, *gen);
+    else
+      PlayWeek(Game, source);
+    SpellOutDrawing(Game);
     out << DrawingCode() << (week % kDrawingsPerLine == 0 ? "\n" : " ");
   }
   out << "three " << Game.ThreeMatches << " four " << Game.FourMatches << " five " << Game.FiveMatches
@@ -121,7 +122,7 @@ TEST_P(SeedReplay, DrawsAndTalliesAsStored) {
     ResetProgramState(fp.platform());
     SeededSource source(seed, expose);
     const std::string got = Replay(source, seed);
-    EXPECT_EQ(FirstDifference(want, got), "") << (expose ? "generator inlined" : "through Below");
+    EXPECT_EQ(FirstDifference(want, got), "") << (expose ? "on the bare generator" : "through Below");
   }
 }
 

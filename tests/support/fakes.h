@@ -50,10 +50,7 @@ class FakeClock : public Clock {
     return t;
   }
   TimeOfDay LocalTime() override { return local; }
-  void Advance(std::int64_t us) {
-    now_us += us;
-    ForgetCoarseLooks();
-  }
+  void Advance(std::int64_t us) { now_us += us; }
 };
 
 // A terminal whose input is a script of byte chunks, each arriving at a time on

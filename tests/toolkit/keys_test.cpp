@@ -250,20 +250,12 @@ TEST_F(InputTest, AClickDoesNotMoveThePointer) {
   EXPECT_EQ(Next(), KeyName(key::kMouseLeftButton));
 }
 
-TEST_F(InputTest, KeyWaitingIgnoresTheMouseAndReadsRarely) {
+TEST_F(InputTest, KeyWaitingIgnoresTheMouse) {
   fp.terminal.Send(seq::MousePress(0, 40, 13));
   fp.clock.Advance(2'000);
   EXPECT_FALSE(KeyWaiting());
-  // The main loop asks once a week: the terminal is read at most once a millisecond.
   fp.terminal.Send("a");
-  const int reads = fp.terminal.reads;
-  for (int i = 0; i < 10'000; ++i) KeyWaiting();
-  EXPECT_LE(fp.terminal.reads - reads, 1);
-  fp.clock.Advance(1'000);
-  // The clock itself is read again within kCoarseLooks looks.
-  bool seen = false;
-  for (unsigned i = 0; i < kCoarseLooks && !seen; ++i) seen = KeyWaiting();
-  EXPECT_TRUE(seen);
+  EXPECT_TRUE(KeyWaiting());
   // The press was kept for GetKeyCode.
   EXPECT_EQ(Next(), KeyName(key::kMouseLeftButton));
   EXPECT_EQ(Next(), KeyName('a'));

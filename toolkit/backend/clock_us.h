@@ -15,7 +15,5 @@ inline std::int64_t ClockUs(clockid_t id) {
 
 // Monotonic, to the microsecond.
 inline std::int64_t MonotonicUs() { return ClockUs(CLOCK_MONOTONIC); }
-// Monotonic, to the kernel's tick (4 ms here), for a few nanoseconds a reading.
-inline std::int64_t CoarseMonotonicUs() { return ClockUs(CLOCK_MONOTONIC_COARSE); }
 
 }  // namespace kelbo

@@ -31,8 +31,6 @@ constexpr std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (
 
 std::int64_t SystemClock::NowUs() { return MonotonicUs(); }
 
-std::int64_t SystemClock::CoarseNowUs() { return CoarseMonotonicUs(); }
-
 TimeOfDay SystemClock::LocalTime() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);

@@ -18,7 +18,6 @@ class AlsaSpeaker;
 class SystemClock : public Clock {
  public:
   std::int64_t NowUs() override;
-  std::int64_t CoarseNowUs() override;
   TimeOfDay LocalTime() override;
 };
 
