@@ -6,7 +6,6 @@
 #include <bit>
 
 #include "screens/odds.h"
-#include "sim/runs_standin.h"
 #include "toolkit/random_generator.h"
 
 namespace kelbo {
@@ -80,7 +79,7 @@ RunResult PlayRun(std::uint64_t seed, std::uint64_t max_weeks, const std::atomic
     if (weeks) weeks->fetch_add(k, std::memory_order_relaxed);
     if (game.SixMatches != 0) {
       r.end = RunEnd::kJackpot;
-      r.jackpot_numbers = DrawnMaskOf(game);
+      r.jackpot_numbers = game.DrawnMask;
       r.winning_set = WinningSet(game, r.jackpot_numbers);
       break;
     }

@@ -85,7 +85,7 @@ TEST_F(RunSummaryTest, JackpotSaysHowLuckyTheWaitWas) {
     for (std::size_t s = 1; s <= 5; ++s)
       for (std::size_t k = 1; k <= 6; ++k)
         Game.PickSets[s].Numbers[k] = NumberText(static_cast<int>(c.same_sets ? k : (s - 1) * 6 + k));
-    for (std::size_t k = 1; k <= 6; ++k) Game.Drawing().DrawnNumbers[k] = Game.PickSets[1].Numbers[k];
+    for (std::size_t k = 1; k <= 6; ++k) Game.DrawnNumbers[k] = Game.PickSets[1].Numbers[k];
     Game.GamesPlayed = c.weeks;
     Game.SixMatches = 1;
     const std::string s = RunSummary(true, 1);
