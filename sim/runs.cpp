@@ -92,23 +92,27 @@ std::string Compact(double v) {
 
 std::string ProgressLine(std::uint64_t done, std::uint64_t runs, double weeks_per_second,
                          double seconds_left, bool utf8) {
-  constexpr int kCells = 24;
-  const int filled = runs != 0 ? static_cast<int>(static_cast<double>(done) * kCells / static_cast<double>(runs)) : 0;
-  std::string line = "[";
-  for (int i = 0; i < kCells; ++i) line += i < filled ? (utf8 ? "\u2588" : "#") : (utf8 ? "\u2591" : ".");
-  line += "] " + GroupedNumber(done) + "/" + GroupedNumber(runs) + " runs, " + Compact(weeks_per_second) +
-          " weeks/s";
+  std::string text = " " + GroupedNumber(done) + "/" + GroupedNumber(runs) + " runs, " +
+                     Compact(weeks_per_second) + " weeks/s";
   if (seconds_left >= 0) {
     char buf[48];
     if (seconds_left < 120)
       std::snprintf(buf, sizeof buf, ", about %.0f s left", std::ceil(seconds_left));
     else if (seconds_left < 7200)
       std::snprintf(buf, sizeof buf, ", about %.0f min left", std::ceil(seconds_left / 60));
-    else
+    else if (seconds_left < 172800)
       std::snprintf(buf, sizeof buf, ", about %.0f h left", std::ceil(seconds_left / 3600));
-    line += buf;
+    else
+      std::snprintf(buf, sizeof buf, ", about %.0f days left", std::ceil(seconds_left / 86400));
+    text += buf;
   }
-  return line;
+  // The bar takes what the figures leave of 79 columns, up to 24 cells.
+  const int cells = std::clamp(79 - 2 - static_cast<int>(text.size()), 8, 24);
+  const int filled =
+      runs != 0 ? static_cast<int>(static_cast<double>(done) * cells / static_cast<double>(runs)) : 0;
+  std::string line = "[";
+  for (int i = 0; i < cells; ++i) line += i < filled ? (utf8 ? "\u2588" : "#") : (utf8 ? "\u2591" : ".");
+  return line + "]" + text;
 }
 
 int RunsMain(const std::vector<std::string>& args) {

@@ -38,14 +38,20 @@ std::string Plural(std::uint64_t n, std::string_view one, std::string_view many)
   return GroupedNumber(n) + " " + std::string(n == 1 ? one : many);
 }
 
-std::string PadLeft(std::string s, std::size_t width) {
-  if (s.size() < width) s.insert(0, width - s.size(), ' ');
-  return s;
+std::string PadLeft(std::string_view s, std::size_t width) {
+  std::string out;
+  out.reserve(std::max(width, s.size()));
+  if (s.size() < width) out.append(width - s.size(), ' ');
+  out.append(s);
+  return out;
 }
 
-std::string PadRight(std::string s, std::size_t width) {
-  if (s.size() < width) s.append(width - s.size(), ' ');
-  return s;
+std::string PadRight(std::string_view s, std::size_t width) {
+  std::string out;
+  out.reserve(std::max(width, s.size()));
+  out.append(s);
+  if (s.size() < width) out.append(width - s.size(), ' ');
+  return out;
 }
 
 // "1,234 (24 years)" in a column of its own.
@@ -312,13 +318,15 @@ std::string RunsReport(const ReportInput& in) {
   const auto n = static_cast<SignedSum>(played);
   auto per_run = [&](SignedSum total) { return (total + (total >= 0 ? n / 2 : -n / 2)) / n; };
   const SignedSum net = static_cast<SignedSum>(gained) - static_cast<SignedSum>(spent);
-  out += "\nMoney per run: spent " + Dollars(per_run(static_cast<SignedSum>(spent))) + ", won " +
-         Dollars(per_run(static_cast<SignedSum>(gained))) + ", net " + Dollars(per_run(net)) + "\n";
-  out += o.jackpot ? "  (a jackpot counted as " + Dollars(jackpot) + ").\n"
-                   : "  (a jackpot counted as nothing: --jackpot gives it a value).\n";
+  out += "\nMoney per run\n";
+  out += "  spent " + PadLeft(Dollars(per_run(static_cast<SignedSum>(spent))), 28) + "\n";
+  out += "  won   " + PadLeft(Dollars(per_run(static_cast<SignedSum>(gained))), 28) + "\n";
+  out += "  net   " + PadLeft(Dollars(per_run(net)), 28) + "\n";
+  out += o.jackpot ? "  (a jackpot counted as " + Dollars(jackpot) + ")\n"
+                   : "  (a jackpot counted as nothing: --jackpot gives it a value)\n";
   const double back = spent != 0 ? static_cast<double>(gained) / static_cast<double>(spent) : 0;
-  out += "Each dollar brought back " + Format("$%.4f", back) + "; the exact odds give " +
-         Format("$%.4f", ExpectedReturnPerDollar(jackpot)) + ".\n";
+  out += "Each dollar brought back " + Format("$%.4f", back) + " (the exact odds: " +
+         Format("$%.4f", ExpectedReturnPerDollar(jackpot)) + ").\n";
   out += "Runs that ended ahead: " + GroupedNumber(ahead) + " of " + GroupedNumber(played) + " (" +
          Format("%.2f", 100.0 * static_cast<double>(ahead) / static_cast<double>(played)) + " %).\n";
   const std::uint64_t prizes = kDrawings - BreakEvenJackpot();
