@@ -45,12 +45,15 @@ void BM_Batch(benchmark::State& state) {
   state.counters["s_per_job_week"] = benchmark::Counter(
       static_cast<double>(weeks) / jobs, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+// 1, 2, 4, 8 and every core this process may use (once, when it is one of those).
+void BatchArgs(benchmark::internal::Benchmark* b) {
+  const auto all = static_cast<int>(UsableCores());
+  for (int jobs : {1, 2, 4, 8})
+    if (jobs < all) b->Arg(jobs);
+  b->Arg(all);
+}
 BENCHMARK(BM_Batch)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Arg(static_cast<int>(UsableCores()))
+    ->Apply(BatchArgs)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", Fastest);
