@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include "sim/runs_batch.h"
 #include "sim/runs_csv.h"
@@ -42,23 +43,27 @@ int BadCommandLine(const std::string& problem) {
   return 2;
 }
 
-// What a whole batch is expected to play, for the time left.
-double ExpectedWeeks(const RunsOptions& o) {
+// The weeks a run is expected to play. A wait for the jackpot is memoryless,
+// so a run under way has as long again ahead of it as a new one: the runs
+// not yet ended times this is what is left (for runs of a few years, near
+// enough).
+double WeeksPerRun(const RunsOptions& o) {
   ExactWaits five;
   five.Add(5);
-  const double per_run = o.years != 0 ? five.MeanCapped(o.years * 52) : five.Mean();
-  return per_run * static_cast<double>(o.runs);
+  return o.years != 0 ? five.MeanCapped(o.years * 52) : five.Mean();
 }
 
 class Progress {
  public:
   Progress(bool on, bool utf8) : on_(on), utf8_(utf8) {}
-  void Show(const Batch& batch, double expected_weeks, double seconds) {
+  void Show(const Batch& batch, double weeks_per_run, double seconds) {
     if (!on_ || seconds <= 0) return;
     const auto weeks = static_cast<double>(batch.WeeksPlayed());
     const double rate = weeks / seconds;
-    const double left = rate > 0 && seconds > 0.5 ? std::max(0.0, expected_weeks - weeks) / rate : -1;
-    const std::string line = ProgressLine(batch.RunsDone(), batch.plan().runs, rate, left, utf8_);
+    const std::uint64_t done = batch.RunsDone();
+    const double left =
+        rate > 0 && seconds > 0.5 ? static_cast<double>(batch.plan().runs - done) * weeks_per_run / rate : -1;
+    const std::string line = ProgressLine(done, batch.plan().runs, rate, left, utf8_);
     std::fprintf(stderr, "\r%s", line.c_str());
     std::fflush(stderr);
     shown_ = true;
@@ -140,13 +145,17 @@ int RunsMain(const std::vector<std::string>& args) {
   CsvWriter rows(csv, plan.seed, o.first, o.jackpot.value_or(0));
   if (csv) rows.WriteHeader();
   Progress progress(isatty(STDERR_FILENO) != 0, utf8);
-  const double expected_weeks = ExpectedWeeks(o);
+  const double weeks_per_run = WeeksPerRun(o);
 
   const SteadyClock::time_point start = SteadyClock::now();
   std::optional<Batch> batch;
   try {
     batch.emplace(plan);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "kelbo runs: cannot start %u jobs: %s\n", plan.jobs, e.what());
+    return 1;
+  } catch (const std::exception&) {
+    // bad_alloc, or a length no vector can hold.
     std::fprintf(stderr, "kelbo runs: not enough memory for %llu runs\n",
                  static_cast<unsigned long long>(o.runs));
     return 1;
@@ -162,7 +171,7 @@ int RunsMain(const std::vector<std::string>& args) {
       stopping = true;
     }
     if (ended) break;
-    progress.Show(*batch, expected_weeks,
+    progress.Show(*batch, weeks_per_run,
                   std::chrono::duration<double>(SteadyClock::now() - start).count());
   }
   batch->Join();

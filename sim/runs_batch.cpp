@@ -112,7 +112,14 @@ Batch::Batch(const BatchPlan& plan)
   block_ = std::clamp<std::uint64_t>(plan.runs / (jobs * 256), 1, 64);
   jobs_left_ = plan_.jobs;
   threads_.reserve(plan_.jobs);
-  for (unsigned j = 0; j < plan_.jobs; ++j) threads_.emplace_back([this, j] { Job(j); });
+  try {
+    for (unsigned j = 0; j < plan_.jobs; ++j) threads_.emplace_back([this, j] { Job(j); });
+  } catch (...) {
+    // The jobs already started end before the failure goes on up.
+    Stop();
+    Join();
+    throw;
+  }
 }
 
 Batch::~Batch() {
