@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -160,8 +161,6 @@ void Stop(Child& c) {
   close(c.master);
 }
 
-}  // namespace
-
 // The bare loop for about `seconds`: the weeks it ran and the time they took.
 std::pair<double, double> BareLoopRun(double seconds) {
   kelbo::bench::BareLoop bare(424242);
@@ -176,13 +175,149 @@ std::pair<double, double> BareLoopRun(double seconds) {
   return {static_cast<double>(bare.weeks), wall};
 }
 
+// The fastest speed, measured on one binary: the weeks, bytes, CPU and time
+// of its runs, the bare loop run as long after each, and each run's rate
+// against that bare loop.
+struct Fastest {
+  long long weeks = 0;
+  std::uint64_t bytes = 0;
+  double cpu = 0, wall = 0;
+  double bare_weeks = 0, bare_wall = 0;
+  long peak_kib = 0;
+  int runs = 0, jackpots = 0;
+  std::string per_run;          // weeks/s of each run
+  std::vector<double> ratios;   // each run against the bare loop after it
+};
+
+// One run at the fastest speed under seed, for at most seconds; a jackpot
+// ends it (within a second, by chance). Its figures are added to f.
+void FastestRun(const std::string& binary, const std::string& conf, unsigned seed, double seconds, Fastest& f) {
+  Child c = Start(binary, {"r", "n"}, conf, seed);
+  Pump(c, 0.3);
+  Send(c, "\r");  // past the banner
+  Pump(c, 0.2);
+  for (int i = 0; i < 4; ++i) {  // F1 four times: slowest, slow, fast, fastest
+    Send(c, "\x1bOP");
+    Pump(c, 0.05);
+  }
+  // Sample the Games Played figure every 20 ms until the jackpot; the
+  // first sample comes from a frame of the fastest speed, the last sample
+  // before the jackpot closes the run's window.
+  long long g0 = GamesOnScreen(c), g1 = g0;
+  std::uint64_t b0 = c.bytes, b1 = b0;
+  double cpu0 = CpuSeconds(c.pid), cpu1 = cpu0;
+  auto t0 = Clock::now(), t1 = t0;
+  while (std::chrono::duration<double>(Clock::now() - t0).count() < seconds) {
+    Pump(c, 0.02);
+    if (Row(c, 3, 57, 18).find("Jack Pot") != std::string::npos) {
+      ++f.jackpots;
+      break;
+    }
+    g1 = GamesOnScreen(c);
+    b1 = c.bytes;
+    cpu1 = CpuSeconds(c.pid);
+    t1 = Clock::now();
+  }
+  ++f.runs;
+  const double run_wall = std::chrono::duration<double>(t1 - t0).count();
+  const bool measured = g0 >= 0 && g1 > g0 && run_wall > 0;
+  if (measured) {
+    f.per_run += " " + std::to_string(std::lround(static_cast<double>(g1 - g0) / run_wall / 1000)) + "k";
+    f.weeks += g1 - g0;
+    f.bytes += b1 - b0;
+    f.cpu += cpu1 - cpu0;
+    f.wall += run_wall;
+  }
+  const long kib = PeakKiB(c.pid);
+  if (kib > f.peak_kib) f.peak_kib = kib;
+  Stop(c);
+  if (measured) {
+    const auto [w, t] = BareLoopRun(run_wall);
+    f.bare_weeks += w;
+    f.bare_wall += t;
+    f.ratios.push_back(static_cast<double>(g1 - g0) / run_wall / (w / t));
+  }
+}
+
+// A key at the fastest speed: F2 sent, and the time until " Paused " shows,
+// in milliseconds, for each of `count` tries. The sets cannot win (the entry
+// form left blank), so no jackpot ends the run.
+std::vector<double> KeyLatencies(const std::string& binary, const std::string& conf, int count) {
+  std::vector<double> ms;
+  Child c = Start(binary, {"i", "n"}, conf);
+  Pump(c, 0.3);
+  Send(c, "\r");  // past the banner
+  Pump(c, 0.5);
+  Send(c, "\x1b[21~");  // F10: the form done, empty
+  Pump(c, 0.3);
+  Send(c, " ");  // past the warning that no set can win
+  Pump(c, 0.3);
+  for (int i = 0; i < count; ++i) {
+    for (int f1 = 0; f1 < 4; ++f1) {  // slowest, slow, fast, fastest
+      Send(c, "\x1bOP");
+      Pump(c, 0.05);
+    }
+    Pump(c, 0.2);
+    const auto t0 = Clock::now();
+    Send(c, "\x1bOQ");  // F2
+    while (Row(c, 18, 6, 9).find("Paused") == std::string::npos &&
+           Clock::now() - t0 < std::chrono::seconds(2))
+      Pump(c, 0.002);
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    Pump(c, 0.05);
+  }
+  Stop(c);
+  return ms;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void PrintFastest(const char* name, const Fastest& f) {
+  std::printf("%sfastest: %.0f weeks/s, %.0f bytes/s to the terminal, %.0f %% CPU over %.1f s"
+              " in %d runs (%d ended in the jackpot)\n",
+              name, f.wall > 0 ? static_cast<double>(f.weeks) / f.wall : 0.0,
+              f.wall > 0 ? static_cast<double>(f.bytes) / f.wall : 0.0, f.wall > 0 ? 100.0 * f.cpu / f.wall : 0.0,
+              f.wall, f.runs, f.jackpots);
+  std::printf("%sfastest, run by run (weeks/s):%s\n", name, f.per_run.c_str());
+  std::printf("%speak resident memory: %ld KiB\n", name, f.peak_kib);
+}
+
+}  // namespace
+
+// kelbo_program_bench BINARY SECONDS [OTHER]: with OTHER, the fastest speed
+// of the two binaries alternates run by run over the same seeds, and each
+// gets the median of its runs against the bare loop run after each.
 int main(int argc, char** argv) {
   std::string binary = argc > 1 ? argv[1] : "./build/kelbo";
   double seconds = argc > 2 ? std::atof(argv[2]) : 5.0;
+  const std::string other = argc > 3 ? argv[3] : "";
   char dir[] = "/tmp/kelbo-bench-XXXXXX";
   if (!mkdtemp(dir)) return 1;
   std::string conf = std::string(dir) + "/asound.conf";
   std::ofstream(conf) << "</usr/share/alsa/alsa.conf>\npcm.!default { type null }\n";
+
+  if (!other.empty()) {
+    Fastest a, b;
+    for (unsigned seed = 1; (a.wall < seconds || b.wall < seconds) && seed < 400; ++seed) {
+      FastestRun(binary, conf, seed, 1.0, a);
+      FastestRun(other, conf, seed, 1.0, b);
+    }
+    PrintFastest((binary + ": ").c_str(), a);
+    PrintFastest((other + ": ").c_str(), b);
+    std::printf("run against the bare loop after it, median (min, max) of %zu and %zu runs:\n",
+                a.ratios.size(), b.ratios.size());
+    for (const auto* f : {&a, &b}) {
+      const auto [lo, hi] = std::minmax_element(f->ratios.begin(), f->ratios.end());
+      std::printf("  %s: %.2f (%.2f, %.2f)\n", (f == &a ? binary : other).c_str(), Median(f->ratios),
+                  f->ratios.empty() ? 0.0 : *lo, f->ratios.empty() ? 0.0 : *hi);
+    }
+    return 0;
+  }
 
   // Banner and tune: `kelbo r` shows the banner for 6.4 s, then plays 3.3 s.
   {
@@ -208,71 +343,23 @@ int main(int argc, char** argv) {
     Stop(c);
   }
 
-  // The fastest speed until `seconds` of it are measured. A jackpot ends a
-  // run (within a second, by chance): the next run takes the next seed, and
-  // the figures add up over all of them. After each run the bare loop runs
-  // as long, so that both rates are taken over the same spells of a machine
-  // whose speed comes and goes.
-  long long weeks = 0;
-  std::uint64_t bytes = 0;
-  double cpu = 0, wall = 0;
-  double bare_weeks = 0, bare_wall = 0;
-  long peak_kib = 0;
-  int runs = 0, jackpots = 0;
-  std::string per_run;  // weeks/s of each run
-  for (unsigned seed = 1; wall < seconds && runs < 400; ++seed, ++runs) {
-    Child c = Start(binary, {"r", "n"}, conf, seed);
-    Pump(c, 0.3);
-    Send(c, "\r");  // past the banner
-    Pump(c, 0.2);
-    for (int i = 0; i < 4; ++i) {  // F1 four times: slowest, slow, fast, fastest
-      Send(c, "\x1bOP");
-      Pump(c, 0.05);
-    }
-    // Sample the Games Played figure every 20 ms until the jackpot; the
-    // first sample comes from a frame of the fastest speed, the last sample
-    // before the jackpot closes the run's window.
-    long long g0 = GamesOnScreen(c), g1 = g0;
-    std::uint64_t b0 = c.bytes, b1 = b0;
-    double cpu0 = CpuSeconds(c.pid), cpu1 = cpu0;
-    auto t0 = Clock::now(), t1 = t0;
-    while (wall + std::chrono::duration<double>(Clock::now() - t0).count() < seconds) {
-      Pump(c, 0.02);
-      if (Row(c, 3, 57, 18).find("Jack Pot") != std::string::npos) {
-        ++jackpots;
-        break;
-      }
-      g1 = GamesOnScreen(c);
-      b1 = c.bytes;
-      cpu1 = CpuSeconds(c.pid);
-      t1 = Clock::now();
-    }
-    const double run_wall = std::chrono::duration<double>(t1 - t0).count();
-    if (g0 >= 0 && g1 > g0 && run_wall > 0) {
-      per_run += " " + std::to_string(std::lround(static_cast<double>(g1 - g0) / run_wall / 1000)) + "k";
-      weeks += g1 - g0;
-      bytes += b1 - b0;
-      cpu += cpu1 - cpu0;
-      wall += run_wall;
-    }
-    const long kib = PeakKiB(c.pid);
-    if (kib > peak_kib) peak_kib = kib;
-    Stop(c);
-    if (run_wall > 0) {
-      const auto [w, t] = BareLoopRun(run_wall);
-      bare_weeks += w;
-      bare_wall += t;
-    }
+  {
+    std::vector<double> ms = KeyLatencies(binary, conf, 15);
+    std::sort(ms.begin(), ms.end());
+    std::printf("a key at the fastest speed (F2 sent, \" Paused \" shown): median %.1f ms, %.1f to %.1f ms\n",
+                Median(ms), ms.front(), ms.back());
   }
-  std::printf("fastest: %.0f weeks/s, %.0f bytes/s to the terminal, %.0f %% CPU over %.1f s"
-              " in %d runs (%d ended in the jackpot)\n",
-              wall > 0 ? static_cast<double>(weeks) / wall : 0.0,
-              wall > 0 ? static_cast<double>(bytes) / wall : 0.0, wall > 0 ? 100.0 * cpu / wall : 0.0,
-              wall, runs, jackpots);
-  std::printf("fastest, run by run (weeks/s):%s\n", per_run.c_str());
-  std::printf("peak resident memory: %ld KiB\n", peak_kib);
-  const double program_rate = wall > 0 ? static_cast<double>(weeks) / wall : 0.0;
-  const double bare_between = bare_wall > 0 ? bare_weeks / bare_wall : 0.0;
+
+  // The fastest speed until `seconds` of it are measured. A jackpot ends a
+  // run: the next run takes the next seed, and the figures add up over all
+  // of them. After each run the bare loop runs as long, so that both rates
+  // are taken over the same spells of a machine whose speed comes and goes.
+  Fastest f;
+  for (unsigned seed = 1; f.wall < seconds && f.runs < 400; ++seed)
+    FastestRun(binary, conf, seed, seconds - f.wall, f);
+  PrintFastest("", f);
+  const double program_rate = f.wall > 0 ? static_cast<double>(f.weeks) / f.wall : 0.0;
+  const double bare_between = f.bare_wall > 0 ? f.bare_weeks / f.bare_wall : 0.0;
   // And once more on its own, two seconds at a stretch; the ratio is taken
   // against the quicker of the two.
   const auto [alone_weeks, alone_wall] = BareLoopRun(2);
@@ -281,6 +368,7 @@ int main(int argc, char** argv) {
   std::printf("bare loop (six drawn, five sets scored, bit masks and popcount): %.0f weeks/s"
               " between the runs, %.0f weeks/s on its own\n",
               bare_between, bare_alone);
-  std::printf("whole program / bare loop: %.2f\n", bare_rate > 0 ? program_rate / bare_rate : 0.0);
+  std::printf("whole program / bare loop: %.2f (median of runs against the bare loop after each: %.2f)\n",
+              bare_rate > 0 ? program_rate / bare_rate : 0.0, Median(f.ratios));
   return 0;
 }

@@ -49,15 +49,28 @@ void FivePerSet(GameState& game) {
   }
 }
 
-// A week's rules as played: the week function on a record and a generator
-// of the caller's own, which stays in registers.
-void BM_WeeklyRules(benchmark::State& state) {
+// A record of five sets of five and a generator of the benchmark's own,
+// which stays in registers.
+struct Week {
   GameState game;
-  FivePerSet(game);
   Xoshiro256 gen;
-  gen.Seed(424242);
-  for (auto _ : state) PlayWeek(game, gen);
-  benchmark::DoNotOptimize(game.BucksWon);
+  Week() {
+    FivePerSet(game);
+    gen.Seed(424242);
+  }
+  // The rules of the week after its scoring.
+  void CountAndCharge() {
+    CountWeek(game);
+    ComputeBucksWon(game);
+    ChargeWeek(game);
+  }
+};
+
+// A week's rules as played: the week function.
+void BM_WeeklyRules(benchmark::State& state) {
+  Week w;
+  for (auto _ : state) PlayWeek(w.game, w.gen);
+  benchmark::DoNotOptimize(w.game.BucksWon);
 }
 BENCHMARK(BM_WeeklyRules)->ComputeStatistics("min", Fastest);
 
@@ -74,27 +87,22 @@ BENCHMARK(BM_BareLoop)->ComputeStatistics("min", Fastest);
 
 // The drawing spelled out every week (flags and texts), not only when shown.
 void BM_WeeklyRulesSpelledOut(benchmark::State& state) {
-  GameState game;
-  FivePerSet(game);
-  Xoshiro256 gen;
-  gen.Seed(424242);
+  Week w;
   for (auto _ : state) {
-    PlayWeek(game, gen);
-    SpellOutDrawing(game);
+    PlayWeek(w.game, w.gen);
+    SpellOutDrawing(w.game);
   }
-  benchmark::DoNotOptimize(game.DrawnText);
+  benchmark::DoNotOptimize(w.game.DrawnText);
 }
 BENCHMARK(BM_WeeklyRulesSpelledOut)->ComputeStatistics("min", Fastest);
 
 // Scoring by the rule's text comparisons (six drawn texts against six
 // entries of five sets) instead of the sets' counts per number.
 void BM_WeeklyRulesScoredByText(benchmark::State& state) {
-  GameState game;
-  FivePerSet(game);
-  Xoshiro256 gen;
-  gen.Seed(424242);
+  Week w;
+  GameState& game = w.game;
   for (auto _ : state) {
-    DrawSixNumbers(game, gen);
+    DrawSixNumbers(game, w.gen);
     BuildDrawnText(game);
     for (int s = 1; s <= 5; ++s) {
       unsigned m = 0;
@@ -102,9 +110,7 @@ void BM_WeeklyRulesScoredByText(benchmark::State& state) {
         for (int j = 1; j <= 6; ++j) m += game.DrawnNumbers[k] == game.PickSets[s].Numbers[j] ? 1u : 0u;
       game_detail::Tally(game, m);
     }
-    CountWeek(game);
-    ComputeBucksWon(game);
-    ChargeWeek(game);
+    w.CountAndCharge();
   }
   benchmark::DoNotOptimize(game.BucksWon);
 }
@@ -113,21 +119,16 @@ BENCHMARK(BM_WeeklyRulesScoredByText)->ComputeStatistics("min", Fastest);
 // Every set tallied every week, without the one test that tells the weeks
 // in which no set matches three.
 void BM_WeeklyRulesTallyEveryWeek(benchmark::State& state) {
-  GameState game;
-  FivePerSet(game);
-  Xoshiro256 gen;
-  gen.Seed(424242);
+  Week w;
   for (auto _ : state) {
-    DrawSixNumbers(game, gen);
+    DrawSixNumbers(w.game, w.gen);
     std::uint64_t m = 0;
-    for (NumberMask drawn = game.DrawnMask; drawn != 0; drawn &= drawn - 1)
-      m += game.PickCounts[static_cast<unsigned>(std::countr_zero(drawn))];
-    game_detail::TallySets(game, m);
-    CountWeek(game);
-    ComputeBucksWon(game);
-    ChargeWeek(game);
+    for (NumberMask drawn = w.game.DrawnMask; drawn != 0; drawn &= drawn - 1)
+      m += w.game.PickCounts[static_cast<unsigned>(std::countr_zero(drawn))];
+    game_detail::TallySets(w.game, m);
+    w.CountAndCharge();
   }
-  benchmark::DoNotOptimize(game.BucksWon);
+  benchmark::DoNotOptimize(w.game.BucksWon);
 }
 BENCHMARK(BM_WeeklyRulesTallyEveryWeek)->ComputeStatistics("min", Fastest);
 
