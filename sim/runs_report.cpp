@@ -54,7 +54,7 @@ std::string PadRight(std::string_view s, std::size_t width) {
   return out;
 }
 
-// "1,234 (24 years)" in a column of its own.
+// "1,234 (24 yrs)" in a column of its own.
 std::string WeeksAndYears(std::uint64_t w) {
   return PadLeft(GroupedNumber(w), 11) + " " + PadRight("(" + Years(static_cast<double>(w)) + " yrs)", 14);
 }
@@ -76,13 +76,11 @@ std::string Edge(std::uint64_t w) {
   return GroupedNumber(w);
 }
 
-// Sample quantile: the k-th smallest wait for k = ceil(q n), q = tenths / 10;
-// none when fewer than k runs had their jackpot.
+// Sample quantile: the k-th smallest wait for k = ceil(q n), q = tenths / 10
+// (at least the first); none when fewer than k runs had their jackpot.
 std::optional<std::uint64_t> SampleQuantile(const std::vector<std::uint64_t>& sorted, std::uint64_t n,
                                             unsigned tenths) {
-  const std::uint64_t k = (static_cast<WaysSum>(n) * tenths + 9) / 10 == 0
-                              ? 1
-                              : static_cast<std::uint64_t>((static_cast<WaysSum>(n) * tenths + 9) / 10);
+  const auto k = std::max<std::uint64_t>(1, static_cast<std::uint64_t>((WaysSum{n} * tenths + 9) / 10));
   if (k > sorted.size()) return std::nullopt;
   return sorted[k - 1];
 }
