@@ -69,9 +69,15 @@ std::uint64_t RoundWidth(std::uint64_t span) {
   }
 }
 
-// 1M, 200k, 2,500: the edge of a bar.
+// 1M, 1.04M, 200k, 2,500: the edge of a bar.
 std::string Edge(std::uint64_t w) {
   if (w >= 1'000'000 && w % 1'000'000 == 0) return GroupedNumber(w / 1'000'000) + "M";
+  if (w >= 1'000'000 && w % 10'000 == 0) {
+    std::string hundredths = std::to_string(w / 10'000 % 100);
+    if (hundredths.size() < 2) hundredths.insert(0, "0");
+    if (hundredths.back() == '0') hundredths.pop_back();
+    return GroupedNumber(w / 1'000'000) + "." + hundredths + "M";
+  }
   if (w >= 10'000 && w % 1'000 == 0) return GroupedNumber(w / 1'000) + "k";
   return GroupedNumber(w);
 }
