@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <clocale>
 #include <cmath>
@@ -186,7 +187,7 @@ int RunsMain(const std::vector<std::string>& args) {
   // A reader that went away (the CSV or the report into a closed pipe)
   // ends the batch without a word.
   if (!rows.ok()) {
-    if (rows.error() == EPIPE) return 128 + 13;
+    if (rows.error() == EPIPE) return 128 + SIGPIPE;
     std::fprintf(stderr, "kelbo runs: cannot write the CSV file %s: %s\n", o.csv->c_str(),
                  std::strerror(rows.error()));
     return 1;
@@ -199,13 +200,16 @@ int RunsMain(const std::vector<std::string>& args) {
   in.results = &batch->Results();
   in.seconds = seconds;
   in.jobs = batch->plan().jobs;
-  in.partial = sig != 0;
+  // A stop that came after the last run ended leaves the whole batch.
+  in.partial = std::any_of(batch->Results().begin(), batch->Results().end(), [](const RunResult& r) {
+    return r.end == RunEnd::kStopped || r.end == RunEnd::kNone;
+  });
   in.utf8 = utf8;
   const std::string report = RunsReport(in);
   errno = 0;
   const bool written = std::fwrite(report.data(), 1, report.size(), report_out) == report.size() &&
                        std::fflush(report_out) == 0;
-  if (!written && errno == EPIPE) return 128 + 13;
+  if (!written && errno == EPIPE) return 128 + SIGPIPE;
   return sig != 0 ? 128 + sig : 0;
 }
 

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -198,6 +199,19 @@ TEST(RunsBatch, ARunsPrintedSeedReplaysItInTheInteractiveProgram) {
   }
 }
 
+// The runs done on the progress line ("[###...] 12/100,000 runs, ..."), or -1.
+long RunsDoneShown(const std::string& screen) {
+  const std::size_t at = screen.rfind("/100,000 runs");
+  if (at == std::string::npos) return -1;
+  std::size_t from = at;
+  while (from > 0 && (std::isdigit(static_cast<unsigned char>(screen[from - 1])) || screen[from - 1] == ','))
+    --from;
+  std::string digits;
+  for (std::size_t i = from; i < at; ++i)
+    if (screen[i] != ',') digits += screen[i];
+  return digits.empty() ? -1 : std::stol(digits);
+}
+
 // Ctrl-C on the terminal (SIGINT) and SIGTERM: the report of what was
 // played, marked partial, and a CSV of whole rows in run order.
 TEST(RunsBatch, AStopMidBatchLeavesAPartialReportAndWholeRows) {
@@ -212,7 +226,8 @@ TEST(RunsBatch, AStopMidBatchLeavesAPartialReportAndWholeRows) {
     PtySession s(o);
     // The progress line on the terminal, which is standard error here.
     ASSERT_TRUE(s.WaitForText("weeks/s", 10s)) << s.ScreenText();
-    ASSERT_TRUE(s.WaitForText("3/100,000 runs", 60s)) << s.ScreenText();
+    // A few runs ended (the line may step past any one count).
+    ASSERT_TRUE(s.WaitFor([&] { return RunsDoneShown(s.ScreenText()) >= 3; }, 60s)) << s.ScreenText();
     if (c.ctrl_c)
       s.Send("\x03");
     else
