@@ -209,7 +209,12 @@ int RunsMain(const std::vector<std::string>& args) {
   errno = 0;
   const bool written = std::fwrite(report.data(), 1, report.size(), report_out) == report.size() &&
                        std::fflush(report_out) == 0;
-  if (!written && errno == EPIPE) return 128 + SIGPIPE;
+  if (!written) {
+    if (errno == EPIPE) return 128 + SIGPIPE;
+    const int why = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "kelbo runs: cannot write the report: %s\n", std::strerror(why));
+    return 1;
+  }
   return sig != 0 ? 128 + sig : 0;
 }
 

@@ -255,6 +255,18 @@ TEST(RunsBatch, AStopMidBatchLeavesAPartialReportAndWholeRows) {
   }
 }
 
+TEST(RunsBatch, AFullDiskIsNamed) {
+  const PlainResult csv = RunPlain(Runs({"2", "--years", "1", "--csv", "/dev/full"}), "", 30s);
+  EXPECT_TRUE(csv.status.ExitedWith(1)) << csv.status.Describe();
+  EXPECT_EQ(csv.err, "kelbo runs: cannot write the CSV file /dev/full: No space left on device\n");
+  Options o;
+  o.program = "/bin/sh";
+  o.args = {"-c", std::string("exec '") + KELBO_BINARY + "' runs 2 --years 1 >/dev/full"};
+  const PlainResult report = RunPlain(o, "", 30s);
+  EXPECT_TRUE(report.status.ExitedWith(1)) << report.status.Describe();
+  EXPECT_EQ(report.err, "kelbo runs: cannot write the report: No space left on device\n");
+}
+
 TEST(RunsBatch, AClosedPipeEndsTheBatchQuietly) {
   Options o;
   o.program = "/bin/bash";
