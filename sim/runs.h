@@ -9,7 +9,7 @@
 namespace kelbo {
 
 // args as after the program's name, "runs" first. Returns the exit code: 0,
-// 2 for a bad command line, 1 when the CSV cannot be written, 128 plus the
+// 2 for a bad command line, 1 when the CSV or the report cannot be written, 128 plus the
 // signal after SIGINT, SIGTERM or SIGHUP, 141 once a pipe closed.
 int RunsMain(const std::vector<std::string>& args);
 
