@@ -356,7 +356,7 @@ int main(int argc, char** argv) {
   // are taken over the same spells of a machine whose speed comes and goes.
   Fastest f;
   for (unsigned seed = 1; f.wall < seconds && f.runs < 400; ++seed)
-    FastestRun(binary, conf, seed, seconds - f.wall, f);
+    FastestRun(binary, conf, seed, std::max(0.5, seconds - f.wall), f);
   PrintFastest("", f);
   const double program_rate = f.wall > 0 ? static_cast<double>(f.weeks) / f.wall : 0.0;
   const double bare_between = f.bare_wall > 0 ? f.bare_weeks / f.bare_wall : 0.0;

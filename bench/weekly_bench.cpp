@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 #include "bench/bare_loop.h"
@@ -49,28 +50,34 @@ void FivePerSet(GameState& game) {
   }
 }
 
-// A record of five sets of five and a generator of the benchmark's own,
-// which stays in registers.
-struct Week {
+// A record of five sets of five, and a generator, kept apart: a generator
+// inside the record's object would stay in memory, as the record's stores
+// might reach it.
+GameState FiveSetsOfFive() {
   GameState game;
+  FivePerSet(game);
+  return game;
+}
+
+Xoshiro256 Generator() {
   Xoshiro256 gen;
-  Week() {
-    FivePerSet(game);
-    gen.Seed(424242);
-  }
-  // The rules of the week after its scoring.
-  void CountAndCharge() {
-    CountWeek(game);
-    ComputeBucksWon(game);
-    ChargeWeek(game);
-  }
-};
+  gen.Seed(424242);
+  return gen;
+}
+
+// The rules of the week after its scoring.
+void CountAndCharge(GameState& game) {
+  CountWeek(game);
+  ComputeBucksWon(game);
+  ChargeWeek(game);
+}
 
 // A week's rules as played: the week function.
 void BM_WeeklyRules(benchmark::State& state) {
-  Week w;
-  for (auto _ : state) PlayWeek(w.game, w.gen);
-  benchmark::DoNotOptimize(w.game.BucksWon);
+  GameState game = FiveSetsOfFive();
+  Xoshiro256 gen = Generator();
+  for (auto _ : state) PlayWeek(game, gen);
+  benchmark::DoNotOptimize(game.BucksWon);
 }
 BENCHMARK(BM_WeeklyRules)->ComputeStatistics("min", Fastest);
 
@@ -87,22 +94,23 @@ BENCHMARK(BM_BareLoop)->ComputeStatistics("min", Fastest);
 
 // The drawing spelled out every week (flags and texts), not only when shown.
 void BM_WeeklyRulesSpelledOut(benchmark::State& state) {
-  Week w;
+  GameState game = FiveSetsOfFive();
+  Xoshiro256 gen = Generator();
   for (auto _ : state) {
-    PlayWeek(w.game, w.gen);
-    SpellOutDrawing(w.game);
+    PlayWeek(game, gen);
+    SpellOutDrawing(game);
   }
-  benchmark::DoNotOptimize(w.game.DrawnText);
+  benchmark::DoNotOptimize(game.DrawnText);
 }
 BENCHMARK(BM_WeeklyRulesSpelledOut)->ComputeStatistics("min", Fastest);
 
 // Scoring by the rule's text comparisons (six drawn texts against six
 // entries of five sets) instead of the sets' counts per number.
 void BM_WeeklyRulesScoredByText(benchmark::State& state) {
-  Week w;
-  GameState& game = w.game;
+  GameState game = FiveSetsOfFive();
+  Xoshiro256 gen = Generator();
   for (auto _ : state) {
-    DrawSixNumbers(game, w.gen);
+    DrawSixNumbers(game, gen);
     BuildDrawnText(game);
     for (int s = 1; s <= 5; ++s) {
       unsigned m = 0;
@@ -110,7 +118,7 @@ void BM_WeeklyRulesScoredByText(benchmark::State& state) {
         for (int j = 1; j <= 6; ++j) m += game.DrawnNumbers[k] == game.PickSets[s].Numbers[j] ? 1u : 0u;
       game_detail::Tally(game, m);
     }
-    w.CountAndCharge();
+    CountAndCharge(game);
   }
   benchmark::DoNotOptimize(game.BucksWon);
 }
@@ -119,26 +127,39 @@ BENCHMARK(BM_WeeklyRulesScoredByText)->ComputeStatistics("min", Fastest);
 // Every set tallied every week, without the one test that tells the weeks
 // in which no set matches three.
 void BM_WeeklyRulesTallyEveryWeek(benchmark::State& state) {
-  Week w;
+  GameState game = FiveSetsOfFive();
+  Xoshiro256 gen = Generator();
   for (auto _ : state) {
-    DrawSixNumbers(w.game, w.gen);
+    DrawSixNumbers(game, gen);
     std::uint64_t m = 0;
-    for (NumberMask drawn = w.game.DrawnMask; drawn != 0; drawn &= drawn - 1)
-      m += w.game.PickCounts[static_cast<unsigned>(std::countr_zero(drawn))];
-    game_detail::TallySets(w.game, m);
-    w.CountAndCharge();
+    for (NumberMask drawn = game.DrawnMask; drawn != 0; drawn &= drawn - 1)
+      m += game.PickCounts[static_cast<unsigned>(std::countr_zero(drawn))];
+    game_detail::TallySets(game, m);
+    CountAndCharge(game);
   }
-  benchmark::DoNotOptimize(w.game.BucksWon);
+  benchmark::DoNotOptimize(game.BucksWon);
 }
 BENCHMARK(BM_WeeklyRulesTallyEveryWeek)->ComputeStatistics("min", Fastest);
 
-// The generator where the program's source keeps it, in memory that the
-// week's stores might touch, instead of a copy held in registers.
-void BM_WeeklyRulesGeneratorInMemory(benchmark::State& state) {
+// Every number drawn through the source's virtual Below, not its generator.
+void BM_WeeklyRulesThroughBelow(benchmark::State& state) {
   SystemRandom random;
   random.Seed(424242);
+  GameState game = FiveSetsOfFive();
+  NumberSource* source = &random;
+  benchmark::DoNotOptimize(source);
+  for (auto _ : state) PlayWeek(game, *source);
+  benchmark::DoNotOptimize(game.BucksWon);
+}
+BENCHMARK(BM_WeeklyRulesThroughBelow)->ComputeStatistics("min", Fastest);
+
+// The generator where the program's source keeps it, in memory that the
+// record's stores might reach, instead of a copy held in registers.
+void BM_WeeklyRulesGeneratorInMemory(benchmark::State& state) {
+  auto random = std::make_unique<SystemRandom>();
+  random->Seed(424242);
   FivePerSet(Game);
-  Xoshiro256* gen = random.Generator();
+  Xoshiro256* gen = random->Generator();
   benchmark::DoNotOptimize(gen);
   for (auto _ : state) PlayWeek(Game, *gen);
   benchmark::DoNotOptimize(Game.BucksWon);

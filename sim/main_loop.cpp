@@ -237,12 +237,7 @@ void ShowAndAnswerWeek() {
   // jackpot week in every panel.
   ShowWeekFigures();
   if (Game.SixMatches != 0) JackpotEnd();
-  // Running with no key to answer, as every week at full speed goes: of all
-  // the branches only the speed label is left.
-  if (Game.Running && Game.LastKey == 0)
-    ShowSpeedLabel();
-  else
-    AnswerLastKey();
+  AnswerLastKey();
 
   if (Game.Running && !Game.KeyDuringDelay && KeyWaiting()) {
     SetCursorVisible(false);
@@ -255,10 +250,9 @@ void ShowAndAnswerWeek() {
 }
 
 // The weeks of a batch on gen. Returns with the last week's rules played
-// and, unless it was the jackpot, its displays written. Inlined where gen
-// lives, so that a generator of the caller's own stays in registers.
+// and, unless it was the jackpot, its displays written.
 template <bool kEveryWeek, typename Gen>
-[[gnu::always_inline]] inline void PlayBatchWeeks(Gen& gen) {
+void PlayBatchWeeks(Gen& gen) {
   Clock* clock = CurrentPlatform().clock;
   const std::int64_t start = clock->NowUs();
   for (int stride = 0; stride < kMaxBatchStrides; ++stride) {
@@ -282,11 +276,13 @@ template <bool kEveryWeek, typename Gen>
   ShowRunningLines();
 }
 
+// On the source's generator where it has one (a virtual call for every
+// number drawn costs a third of a week), and on a copy of it in this frame,
+// which stays in registers: no store of the week's rules can reach a local
+// whose address never leaves.
 template <bool kEveryWeek>
 void PlayBatch(NumberSource& source) {
   if (Xoshiro256* shared = source.Generator()) {
-    // A copy in this frame stays in registers: no store of the week's rules
-    // can reach a local whose address never leaves it.
     Xoshiro256 gen = *shared;
     PlayBatchWeeks<kEveryWeek>(gen);
     *shared = gen;

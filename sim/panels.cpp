@@ -21,12 +21,14 @@ std::uint8_t U8(int v) { return static_cast<std::uint8_t>(v); }
 
 // The columns a figure has covered since its panel was last drawn or
 // cleared: when a narrower figure follows, the rest is blanked, so that no
-// digit of the wider one survives beside it.
+// digit of the wider one survives beside it. The blanks take the colours the
+// line had under the first figure written on it, so that a column covered
+// and blanked again is as it was before.
 struct Covered {
   bool survives_clear = false;  // the games line, which ClearPanels leaves
-  std::uint8_t blank_attr = 0;  // 0: the panels' label colours, as ClearPanels blanks
   std::uint32_t drawn = 0, cleared = 0;
   int first = 0, last = -1;
+  std::uint8_t ground = 0;
 };
 
 void WriteFigure(Covered& c, std::uint8_t x, std::uint8_t y, std::uint8_t attr, std::string_view text) {
@@ -36,15 +38,15 @@ void WriteFigure(Covered& c, std::uint8_t x, std::uint8_t y, std::uint8_t attr, 
     c.cleared = PanelClearings;
     c.last = c.first - 1;
   }
+  if (c.first > c.last) c.ground = Screen().At(x, y).attr;
   if (c.first <= c.last && (c.first < first || c.last > last)) {
-    const std::uint8_t blank = c.blank_attr ? c.blank_attr : ColorAttr(U8(PanelLabelFg), U8(PanelLabelBg));
     if (c.first < first) {
       const int to = std::min(c.last, first - 1);
-      PutTextAttr(U8(c.first), y, blank, Blanks(static_cast<std::size_t>(to - c.first + 1)));
+      PutTextAttr(U8(c.first), y, c.ground, Blanks(static_cast<std::size_t>(to - c.first + 1)));
     }
     if (c.last > last) {
       const int from = std::max(last + 1, c.first);
-      PutTextAttr(U8(from), y, blank, Blanks(static_cast<std::size_t>(c.last - from + 1)));
+      PutTextAttr(U8(from), y, c.ground, Blanks(static_cast<std::size_t>(c.last - from + 1)));
     }
   }
   c.first = first;
@@ -157,8 +159,7 @@ int PlaceMatchRow(const Text (&texts)[4], const std::int64_t (&values)[4], Text&
 // What each figure's line remembers between writes.
 struct PanelLines {
   Covered matches, weeks, years, won, spent;
-  // The games box's inside is blue on black.
-  Covered games{true, 0x01};
+  Covered games{true};
 };
 
 PanelLines g_lines;

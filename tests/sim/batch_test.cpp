@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -128,6 +129,18 @@ ScriptedRun RunScripted(bool every_week) {
 
 std::string Rows(const ScreenModel& m) { return testing::ScreenGlyphs(m) + "\n" + testing::ScreenAttrs(m); }
 
+// The cells that differ, as (column, row) and both cells' byte and attribute.
+std::string Differences(const ScreenModel& a, const ScreenModel& b) {
+  std::string out;
+  for (const auto& [col, row] : testing::ChangedCells(a, b)) {
+    char line[64];
+    std::snprintf(line, sizeof line, "(%d, %d): %02x/%02x against %02x/%02x\n", col, row, a.At(col, row).ch,
+                  a.At(col, row).attr, b.At(col, row).ch, b.At(col, row).attr);
+    out += line;
+  }
+  return out;
+}
+
 TEST(BatchTest, EveryReadSeesWhatAPassPerWeekWouldHaveMade) {
   const ScriptedRun at_once = RunScripted(true);
   const ScriptedRun held = RunScripted(false);
@@ -172,6 +185,11 @@ constexpr Start kStarts[] = {
     {"match row", 9'999, 99, 9, 1'000, 5'000, 0, 10},
     // A million games and ten million dollars spent.
     {"millions", 19'999, 999, 99, 999'995, 9'999'990, 19'230, 35},
+    // Figures growing past their fields: $100,000,000 won, $1,000,000,000
+    // spent, a billion years, games shortened from 10^11.
+    {"past the fields", 19'999'999, 9'999, 999, 99'999'999'990, 999'999'990, 999'999'999, 50},
+    // The match row pulled left and shortened.
+    {"match row at its limits", 999'999'999'999, 99'999'999'999, 9'999'999'999, 5'000, 25'000, 96, 8},
 };
 
 struct Cycle {
@@ -228,7 +246,8 @@ TEST(BatchTest, BatchesAcrossNewWidthsLeaveWhatPassesWould) {
     for (std::size_t i = 0; i < batched.cycles.size(); ++i) {
       ASSERT_EQ(every.cycles[i].games, batched.cycles[i].games);
       ASSERT_TRUE(every.cycles[i].model.cells == batched.cycles[i].model.cells)
-          << "after cycle " << i << ", week " << batched.cycles[i].games << "\nevery week written:\n"
+          << "after cycle " << i << ", week " << batched.cycles[i].games << "\n"
+          << Differences(every.cycles[i].model, batched.cycles[i].model) << "every week written:\n"
           << Rows(every.cycles[i].model) << "\nbatches:\n" << Rows(batched.cycles[i].model);
     }
   }

@@ -377,7 +377,7 @@ TEST_F(PanelsTest, ShorterFiguresLeaveNoOldCharacter) {
   show();
   for (int row : {5, 19, 20})
     for (int col = 1; col <= 80; ++col)
-      ASSERT_EQ(Screen().At(col, row).ch, early.At(col, row).ch) << "col " << col << " row " << row;
+      ASSERT_TRUE(Screen().At(col, row) == early.At(col, row)) << "col " << col << " row " << row;
   // The blanks behind the figures take the panels' inside colours.
   EXPECT_EQ(Screen().At(63, 19).attr, ColorAttr(1, 0));
   EXPECT_EQ(Screen().At(22, 5).attr, ColorAttr(9, 0));
