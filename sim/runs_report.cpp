@@ -197,16 +197,20 @@ std::string WaitHistogram(const std::vector<std::uint64_t>& sorted, const ExactW
   for (const Bar& b : bar) {
     // The bar in eighths of a cell (whole cells without UTF-8); a bar with
     // any run in it shows.
-    const double scale = kCells / most;
+    // The longest bar leaves a cell for its tick.
+    const double scale = (kCells - 1) / most;
     const int units = utf8 ? 8 : 1;
     auto length = static_cast<int>(std::lround(static_cast<double>(b.count) * scale * units));
     if (b.count > 0 && length == 0) length = 1;
-    const int tick_at = std::min(kCells - 1, static_cast<int>(b.expected * scale));
+    int tick_at = b.expected > 0 ? std::min(kCells - 1, static_cast<int>(b.expected * scale)) : -1;
+    // The tick never hides the bar's last part-cell: it moves just past it.
+    if (tick_at >= 0 && length % units != 0 && tick_at == length / units)
+      tick_at = std::min(kCells - 1, tick_at + 1);
     std::string cells;
     int col = 0;
-    for (; col < length / units; ++col) cells += col == tick_at && b.expected > 0 ? tick : full;
+    for (; col < length / units; ++col) cells += col == tick_at ? tick : full;
     if (length % units != 0) {
-      cells += col == tick_at ? tick : kEighths[length % units];
+      cells += kEighths[length % units];
       ++col;
     }
     for (; col < kCells; ++col) cells += col == tick_at ? tick : " ";
