@@ -32,12 +32,12 @@ test-sanitize: deps
 	@cmake --build build-asan -j $(JOBS)
 	@cd build-asan && ctest --output-on-failure -j $(JOBS)
 
-# The speaker's thread under ThreadSanitizer: only the two test binaries that
-# hold its tests are built, and only those tests run.
+# The speaker's thread and the batch mode's jobs under ThreadSanitizer: only
+# the two test binaries that hold their tests are built, and only those run.
 test-tsan: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target toolkit_tests sim_tests
-	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 $(TSAN_OPTIONS)" ctest --output-on-failure -j $(JOBS) -R '^(BackendSpeaker|TuneWav)[.]'
+	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 $(TSAN_OPTIONS)" ctest --output-on-failure -j $(JOBS) -R '^(BackendSpeaker|TuneWav|RunsBatchTest)[.]'
 
 bench: build
 	@./$(BUILD)/bench/kelbo_bench --benchmark_min_time=0.5 --benchmark_repetitions=10 --benchmark_report_aggregates_only=true

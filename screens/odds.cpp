@@ -77,6 +77,12 @@ MatchWays SetMatchWays(const PickSet& set) {
   return ways;
 }
 
+std::uint64_t BreakEvenJackpot() {
+  const std::uint64_t prizes = 5 * Choose(6, 3) * Choose(43, 3) + 150 * Choose(6, 4) * Choose(43, 2) +
+                               1000 * Choose(6, 5) * Choose(43, 1);
+  return kDrawings - prizes;
+}
+
 std::uint64_t JackpotDrawings(const std::array<PickSet, 6>& sets) {
   // A set matches six only with six valid entries, and then exactly in the
   // drawings that hold all its numbers: count the union of those by

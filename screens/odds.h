@@ -15,6 +15,11 @@ std::uint64_t Choose(unsigned n, unsigned k);
 // The number of different drawings: C(49, 6).
 inline constexpr std::uint64_t kDrawings = 13'983'816;
 
+// The jackpot at which a dollar on one six-number set expects a dollar back:
+// the drawings less what three, four and five matches pay over all of them
+// (13,983,816 - 3,523,850).
+std::uint64_t BreakEvenJackpot();
+
 // Of the kDrawings drawings, ways[m] give the set exactly m matches, counted
 // as ScoreWeek counts them: each entry that is the text of a drawn number
 // matches once. A set of k different numbers gets C(k, m) * C(49 - k, 6 - m).

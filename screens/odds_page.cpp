@@ -110,6 +110,11 @@ void ShowJackpotWait() {
   Text played = GroupThousands(Game.GamesPlayed);
   played += Game.GamesPlayed == 1 ? " week" : " weeks";
   WriteText(kWaitCol, 17, kValueFg, kBg, played);
+  // The prize that would make the ticket a fair bet.
+  WriteText(kLabelCol, 18, kLabelFg, kBg, "Break-even");
+  Text even = DollarText(static_cast<std::int64_t>(BreakEvenJackpot()));
+  even += " jackpot for a dollar ticket of six numbers";
+  WriteText(kWaitCol, 18, kValueFg, kBg, even);
 }
 
 }  // namespace

@@ -25,10 +25,15 @@ constexpr UsageLine kUsage[] = {
     {18, "KELBO r  (selects random base picks.)"},
     {19, "KELBO i  (allows entry of 5 lotto picks.)"},
     {20, "KELBO r n (turns off music)"},
+    {21, "KELBO runs N [options] (N runs at once; runs alone lists the options)"},
     {22, "KELBO --help (lists the keys; ? shows them on the main screen)"},
 };
 
 }  // namespace
+
+bool AsksForRuns(const std::vector<std::string>& args) {
+  return !args.empty() && UpperText(args[0]) == "RUNS";
+}
 
 void SetCommandLine(std::vector<std::string> args) { g_args = std::move(args); }
 

@@ -6,6 +6,10 @@
 
 namespace kelbo {
 
+// The batch mode, `kelbo runs ...` (the word in either case): checked before
+// anything else, it needs no terminal.
+bool AsksForRuns(const std::vector<std::string>& args);
+
 // The program's arguments after its name; set by RunProgram.
 void SetCommandLine(std::vector<std::string> args);
 void ParseCommandLine();

@@ -11,6 +11,7 @@
 #include "screens/key_help.h"
 #include "sim/command_line.h"
 #include "sim/main_loop.h"
+#include "sim/runs.h"
 #include "toolkit/backend/system.h"
 #include "toolkit/backend/terminal.h"
 
@@ -31,6 +32,8 @@ int Fail(const char* what, const char* detail = "") {
 // Everything up to the end of the run; *system holds the platform once open.
 int Run(int argc, char** argv, std::unique_ptr<kelbo::SystemPlatform>* system) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // The batch mode before anything else: it needs neither terminal nor speaker.
+  if (kelbo::AsksForRuns(args)) return kelbo::RunsMain(args);
 
   // The usage lines and the keys, without the full screen.
   if (!args.empty() && args[0] == "--help") {

@@ -1,8 +1,10 @@
 #include "sim/run_summary.h"
 
+#include <cmath>
 #include <utility>
 
 #include "screenlib/format.h"
+#include "screens/odds.h"
 #include "screens/odds_page.h"
 #include "sim/game_state.h"
 
@@ -52,6 +54,21 @@ int WinningSet() {
     if (m == 6) return s;
   }
   return 0;
+}
+
+// How this run's wait for the jackpot compares with every player's holding
+// the same sets: the share whose wait is longer, P(wait > w) = (1 - p)^w,
+// cut to a whole percent.
+std::string LuckLine() {
+  const std::uint64_t drawings = JackpotDrawings(Game.PickSets);
+  if (drawings == 0) return {};
+  const double p = static_cast<double>(drawings) / static_cast<double>(kDrawings);
+  const auto w = static_cast<double>(g_run.games_before_reset + Game.GamesPlayed);
+  const double longer = std::exp(w * std::log1p(-p));
+  const auto percent = static_cast<int>(std::floor(100 * longer));
+  return "This run was luckier than " + std::to_string(percent) + " % of players (expected wait " +
+         GroupThousands(static_cast<std::int64_t>((kDrawings + drawings / 2) / drawings)).str() +
+         " weeks).\n";
 }
 
 }  // namespace
@@ -119,6 +136,7 @@ std::string RunSummary(bool jackpot, std::optional<std::uint64_t> seed) {
       }
       out += ".\n";
     }
+    out += LuckLine();
   }
   if (seed) {
     out += "Replay: KELBO_SEED=" + std::to_string(*seed) + " ";

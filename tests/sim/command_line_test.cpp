@@ -62,7 +62,8 @@ TEST(StatusTextTest, EnterSignIsCodePage437) {
 TEST(UsageTextTest, LinesInOrderWithTheirGaps) {
   EXPECT_EQ(UsageText(),
             "useage:\n\nKELBO [R|I] [N]\n\nKELBO r  (selects random base picks.)\n"
-            "KELBO i  (allows entry of 5 lotto picks.)\nKELBO r n (turns off music)\n\n"
+            "KELBO i  (allows entry of 5 lotto picks.)\nKELBO r n (turns off music)\n"
+            "KELBO runs N [options] (N runs at once; runs alone lists the options)\n"
             "KELBO --help (lists the keys; ? shows them on the main screen)\n");
 }
 

@@ -87,5 +87,37 @@ TEST_F(RunSummaryTest, JackpotNamesTheWinningSetAndNoSeedNoReplayLine) {
   EXPECT_EQ(s.find("picks changed"), std::string::npos) << s;
 }
 
+// The jackpot's wait beside every player's with the same sets: seed 1's
+// 639,743 weeks with five different sets beat 79 % of them (P(wait > w) =
+// 0.7955); five copies of one set wait five times as long on average.
+TEST_F(RunSummaryTest, JackpotSaysHowLuckyTheWaitWas) {
+  struct Case {
+    bool same_sets;
+    std::int64_t weeks;
+    const char* line;
+  };
+  const Case cases[] = {
+      {false, 639'743, "This run was luckier than 79 % of players (expected wait 2,796,763 weeks).\n"},
+      {false, 1, "This run was luckier than 99 % of players (expected wait 2,796,763 weeks).\n"},
+      {false, 30'000'000, "This run was luckier than 0 % of players (expected wait 2,796,763 weeks).\n"},
+      {true, 639'743, "This run was luckier than 95 % of players (expected wait 13,983,816 weeks).\n"},
+  };
+  for (const Case& c : cases) {
+    ResetProgramState(fp.platform());
+    Game.RandomMode = true;
+    NoteRunStart();
+    for (std::size_t s = 1; s <= 5; ++s)
+      for (std::size_t k = 1; k <= 6; ++k)
+        Game.PickSets[s].Numbers[k] = NumberText(static_cast<int>(c.same_sets ? k : (s - 1) * 6 + k));
+    for (std::size_t k = 1; k <= 6; ++k) Game.DrawnNumbers[k] = Game.PickSets[1].Numbers[k];
+    Game.GamesPlayed = c.weeks;
+    Game.SixMatches = 1;
+    const std::string s = RunSummary(true, 1);
+    EXPECT_NE(s.find("won with 1 2 3 4 5 6.\n" + std::string(c.line)), std::string::npos) << s;
+    // Not without the jackpot.
+    EXPECT_EQ(RunSummary(false, 1).find("luckier"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace kelbo

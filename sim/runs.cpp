@@ -1,0 +1,221 @@
+#include "sim/runs.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+#include "sim/runs_batch.h"
+#include "sim/runs_csv.h"
+#include "sim/runs_options.h"
+#include "sim/runs_report.h"
+#include "sim/runs_signals.h"
+
+namespace kelbo {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Without --seed: the clock's, made different for runs started together.
+std::uint64_t SeedFromClock() {
+  const auto wall = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  const auto mono = static_cast<std::uint64_t>(SteadyClock::now().time_since_epoch().count());
+  const std::uint64_t mixed = wall ^ (mono << 21 | mono >> 43) ^ (static_cast<std::uint64_t>(getpid()) << 40);
+  return RunSeed(mixed, 0);
+}
+
+bool Utf8Locale() {
+  std::setlocale(LC_CTYPE, "");
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+int BadCommandLine(const std::string& problem) {
+  std::fprintf(stderr, "kelbo runs: %s\n%s", problem.c_str(), RunsUsage().c_str());
+  return 2;
+}
+
+// The weeks a run is expected to play. A wait for the jackpot is memoryless,
+// so a run under way has as long again ahead of it as a new one: the runs
+// not yet ended times this is what is left (for runs of a few years, near
+// enough).
+double WeeksPerRun(const RunsOptions& o) {
+  ExactWaits five;
+  five.Add(5);
+  return o.years != 0 ? five.MeanCapped(o.years * 52) : five.Mean();
+}
+
+class Progress {
+ public:
+  Progress(bool on, bool utf8) : on_(on), utf8_(utf8) {}
+  void Show(const Batch& batch, double weeks_per_run, double seconds) {
+    if (!on_ || seconds <= 0) return;
+    const auto weeks = static_cast<double>(batch.WeeksPlayed());
+    const double rate = weeks / seconds;
+    const std::uint64_t done = batch.RunsDone();
+    const double left =
+        rate > 0 && seconds > 0.5 ? static_cast<double>(batch.plan().runs - done) * weeks_per_run / rate : -1;
+    const std::string line = ProgressLine(done, batch.plan().runs, rate, left, utf8_);
+    std::fprintf(stderr, "\r%s", line.c_str());
+    std::fflush(stderr);
+    shown_ = true;
+  }
+  void Clear() {
+    if (!shown_) return;
+    std::fprintf(stderr, "\r%79s\r", "");
+    std::fflush(stderr);
+    shown_ = false;
+  }
+
+ private:
+  bool on_, utf8_;
+  bool shown_ = false;
+};
+
+std::string Compact(double v) {
+  char buf[32];
+  if (v >= 1e9)
+    std::snprintf(buf, sizeof buf, "%.2fG", v / 1e9);
+  else if (v >= 1e6)
+    std::snprintf(buf, sizeof buf, "%.1fM", v / 1e6);
+  else if (v >= 1e3)
+    std::snprintf(buf, sizeof buf, "%.1fk", v / 1e3);
+  else
+    std::snprintf(buf, sizeof buf, "%.0f", v);
+  return buf;
+}
+
+}  // namespace
+
+std::string ProgressLine(std::uint64_t done, std::uint64_t runs, double weeks_per_second,
+                         double seconds_left, bool utf8) {
+  std::string text = " " + GroupedNumber(done) + "/" + GroupedNumber(runs) + " runs, " +
+                     Compact(weeks_per_second) + " weeks/s";
+  if (seconds_left >= 0) {
+    char buf[48];
+    if (seconds_left < 120)
+      std::snprintf(buf, sizeof buf, ", about %.0f s left", std::ceil(seconds_left));
+    else if (seconds_left < 7200)
+      std::snprintf(buf, sizeof buf, ", about %.0f min left", std::ceil(seconds_left / 60));
+    else if (seconds_left < 172800)
+      std::snprintf(buf, sizeof buf, ", about %.0f h left", std::ceil(seconds_left / 3600));
+    else
+      std::snprintf(buf, sizeof buf, ", about %.0f days left", std::ceil(seconds_left / 86400));
+    text += buf;
+  }
+  // The bar takes what the figures leave of 79 columns, up to 24 cells.
+  const int cells = std::clamp(79 - 2 - static_cast<int>(text.size()), 8, 24);
+  const int filled =
+      runs != 0 ? static_cast<int>(static_cast<double>(done) * cells / static_cast<double>(runs)) : 0;
+  std::string line = "[";
+  for (int i = 0; i < cells; ++i) line += i < filled ? (utf8 ? "\u2588" : "#") : (utf8 ? "\u2591" : ".");
+  return line + "]" + text;
+}
+
+int RunsMain(const std::vector<std::string>& args) {
+  const ParsedRuns parsed = ParseRunsCommandLine(args);
+  if (!parsed.options) return BadCommandLine(parsed.problem);
+  const RunsOptions o = *parsed.options;
+
+  std::FILE* csv = nullptr;
+  const bool csv_to_stdout = o.csv && *o.csv == "-";
+  if (o.csv) {
+    csv = csv_to_stdout ? stdout : std::fopen(o.csv->c_str(), "w");
+    if (!csv) return BadCommandLine("cannot write the CSV file " + *o.csv + ": " + std::strerror(errno));
+  }
+  std::FILE* report_out = csv_to_stdout ? stderr : stdout;
+  const bool utf8 = Utf8Locale();
+  CatchBatchSignals();
+
+  BatchPlan plan;
+  plan.seed = o.seed ? *o.seed : SeedFromClock();
+  plan.first = o.first;
+  plan.runs = o.runs;
+  plan.max_weeks = o.years * 52;
+  plan.jobs = o.jobs != 0 ? o.jobs : UsableCores();
+
+  CsvWriter rows(csv, plan.seed, o.first, o.jackpot.value_or(0));
+  if (csv) rows.WriteHeader();
+  Progress progress(isatty(STDERR_FILENO) != 0, utf8);
+  const double weeks_per_run = WeeksPerRun(o);
+
+  const SteadyClock::time_point start = SteadyClock::now();
+  std::optional<Batch> batch;
+  try {
+    batch.emplace(plan);
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "kelbo runs: cannot start %u jobs: %s\n", plan.jobs, e.what());
+    return 1;
+  } catch (const std::exception&) {
+    // bad_alloc, or a length no vector can hold.
+    std::fprintf(stderr, "kelbo runs: not enough memory for %llu runs\n",
+                 static_cast<unsigned long long>(o.runs));
+    return 1;
+  }
+  bool stopping = false;
+  for (;;) {
+    // A tenth of a second between looks: the progress line's pace, and
+    // well within the second a stop may take.
+    const bool ended = batch->WaitUntilDone(std::chrono::milliseconds(100));
+    if (csv) rows.WriteReady(*batch);
+    if (!stopping && (BatchStopSignal() != 0 || !rows.ok())) {
+      batch->Stop();
+      stopping = true;
+    }
+    if (ended) break;
+    progress.Show(*batch, weeks_per_run,
+                  std::chrono::duration<double>(SteadyClock::now() - start).count());
+  }
+  batch->Join();
+  const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+  progress.Clear();
+  if (csv) rows.WriteRest(*batch);
+  if (csv && !csv_to_stdout && std::fclose(csv) != 0 && rows.ok()) {
+    std::fprintf(stderr, "kelbo runs: cannot write the CSV file %s: %s\n", o.csv->c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  // A reader that went away (the CSV or the report into a closed pipe)
+  // ends the batch without a word.
+  if (!rows.ok()) {
+    if (rows.error() == EPIPE) return 128 + SIGPIPE;
+    std::fprintf(stderr, "kelbo runs: cannot write the CSV file %s: %s\n", o.csv->c_str(),
+                 std::strerror(rows.error()));
+    return 1;
+  }
+
+  const int sig = BatchStopSignal();
+  ReportInput in;
+  in.options = o;
+  in.batch_seed = plan.seed;
+  in.results = &batch->Results();
+  in.seconds = seconds;
+  in.jobs = batch->plan().jobs;
+  // A stop that came after the last run ended leaves the whole batch.
+  in.partial = std::any_of(batch->Results().begin(), batch->Results().end(), [](const RunResult& r) {
+    return r.end == RunEnd::kStopped || r.end == RunEnd::kNone;
+  });
+  in.utf8 = utf8;
+  const std::string report = RunsReport(in);
+  errno = 0;
+  const bool written = std::fwrite(report.data(), 1, report.size(), report_out) == report.size() &&
+                       std::fflush(report_out) == 0;
+  if (!written) {
+    if (errno == EPIPE) return 128 + SIGPIPE;
+    const int why = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "kelbo runs: cannot write the report: %s\n", std::strerror(why));
+    return 1;
+  }
+  return sig != 0 ? 128 + sig : 0;
+}
+
+}  // namespace kelbo

@@ -1,0 +1,21 @@
+// `kelbo runs N ...`: the batch mode from the command line to the report. It
+// needs no terminal and opens neither the terminal nor the speaker.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelbo {
+
+// args as after the program's name, "runs" first. Returns the exit code: 0,
+// 2 for a bad command line, 1 when the CSV or the report cannot be written, 128 plus the
+// signal after SIGINT, SIGTERM or SIGHUP, 141 once a pipe closed.
+int RunsMain(const std::vector<std::string>& args);
+
+// The progress line on standard error: a bar, the runs done, the speed and
+// the time left (negative: not known yet); fits 79 columns.
+std::string ProgressLine(std::uint64_t done, std::uint64_t runs, double weeks_per_second,
+                         double seconds_left, bool utf8);
+
+}  // namespace kelbo

@@ -1,0 +1,172 @@
+#include "sim/runs_batch.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <bit>
+
+#include "screens/odds.h"
+#include "toolkit/random_generator.h"
+
+namespace kelbo {
+
+namespace {
+
+// Weeks between two looks at the stop flag: about a millisecond.
+constexpr std::uint64_t kStretch = 1 << 16;
+
+// Up to n weeks, ending after a jackpot week; returns the weeks played. The
+// generator is a local copy, which the record's stores cannot alias, so that
+// it stays in registers.
+template <class Gen>
+[[gnu::hot]] std::uint64_t PlayStretch(GameState& game, Gen& gen, std::uint64_t n) {
+  Gen local = gen;
+  std::uint64_t k = 0;
+  while (k < n) {
+    PlayWeek(game, local);
+    ++k;
+    if (game.SixMatches != 0) [[unlikely]]
+      break;
+  }
+  gen = local;
+  return k;
+}
+
+// The first set whose entries all are numbers of the drawing, as the summary
+// after an interactive run names it.
+std::uint8_t WinningSet(const GameState& game, NumberMask drawn) {
+  std::uint64_t m = 0;
+  for (NumberMask d = drawn; d != 0; d &= d - 1)
+    m += game.PickCounts[static_cast<unsigned>(std::countr_zero(d))];
+  for (unsigned s = 0; s < 5; ++s)
+    if (((m >> (8 * s)) & 0xFF) == 6) return static_cast<std::uint8_t>(s + 1);
+  return 0;
+}
+
+}  // namespace
+
+std::uint64_t RunSeed(std::uint64_t batch_seed, std::uint64_t index) {
+  std::uint64_t z = batch_seed + (index + 1) * 0x9E3779B97F4A7C15u;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+unsigned UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return static_cast<unsigned>(n);
+  }
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? n : 1;
+}
+
+RunResult PlayRun(std::uint64_t seed, std::uint64_t max_weeks, const std::atomic<bool>* stop,
+                  std::atomic<std::uint64_t>* weeks) {
+  GameState game{};
+  Xoshiro256 gen;
+  gen.Seed(seed);
+  RandomPickSets(game, gen);
+  RunResult r;
+  r.jackpot_drawings = static_cast<std::uint8_t>(JackpotDrawings(game.PickSets));
+  const std::uint64_t limit = max_weeks != 0 ? max_weeks : UINT64_MAX;
+  std::uint64_t played = 0;
+  for (;;) {
+    const std::uint64_t k = PlayStretch(game, gen, std::min(limit - played, kStretch));
+    played += k;
+    if (weeks) weeks->fetch_add(k, std::memory_order_relaxed);
+    if (game.SixMatches != 0) {
+      r.end = RunEnd::kJackpot;
+      r.jackpot_numbers = game.DrawnMask;
+      r.winning_set = WinningSet(game, r.jackpot_numbers);
+      break;
+    }
+    if (played == limit) {
+      r.end = RunEnd::kYearsUp;
+      break;
+    }
+    if (stop && stop->load(std::memory_order_relaxed)) {
+      r.end = RunEnd::kStopped;
+      break;
+    }
+  }
+  r.weeks = played;
+  r.three = static_cast<std::uint64_t>(game.ThreeMatches);
+  r.four = static_cast<std::uint32_t>(game.FourMatches);
+  r.five = static_cast<std::uint32_t>(game.FiveMatches);
+  r.six = static_cast<std::uint16_t>(game.SixMatches);
+  return r;
+}
+
+Batch::Batch(const BatchPlan& plan)
+    : plan_(plan),
+      results_(plan.runs),
+      done_(new std::atomic<std::uint8_t>[plan.runs]()),
+      counts_(new JobCounts[std::max(1u, plan.jobs)]) {
+  const std::uint64_t jobs = std::clamp<std::uint64_t>(plan.jobs, 1, std::max<std::uint64_t>(plan.runs, 1));
+  plan_.jobs = static_cast<unsigned>(jobs);
+  // Short runs are taken a few at a time, so that the jobs do not queue on
+  // the counter; long ones one by one, so that the last ones spread out.
+  block_ = std::clamp<std::uint64_t>(plan.runs / (jobs * 256), 1, 64);
+  jobs_left_ = plan_.jobs;
+  threads_.reserve(plan_.jobs);
+  try {
+    for (unsigned j = 0; j < plan_.jobs; ++j) threads_.emplace_back([this, j] { Job(j); });
+  } catch (...) {
+    // The jobs already started end before the failure goes on up.
+    Stop();
+    Join();
+    throw;
+  }
+}
+
+Batch::~Batch() {
+  Stop();
+  Join();
+}
+
+void Batch::Stop() { stop_.store(true, std::memory_order_relaxed); }
+
+bool Batch::WaitUntilDone(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return ended_.wait_for(lock, timeout, [this] { return jobs_left_ == 0; });
+}
+
+void Batch::Join() {
+  for (std::thread& t : threads_)
+    if (t.joinable()) t.join();
+}
+
+std::uint64_t Batch::WeeksPlayed() const {
+  std::uint64_t w = 0;
+  for (unsigned j = 0; j < plan_.jobs; ++j) w += counts_[j].weeks.load(std::memory_order_relaxed);
+  return w;
+}
+
+std::uint64_t Batch::RunsDone() const {
+  std::uint64_t r = 0;
+  for (unsigned j = 0; j < plan_.jobs; ++j) r += counts_[j].runs.load(std::memory_order_relaxed);
+  return r;
+}
+
+void Batch::Job(unsigned job) {
+  JobCounts& counts = counts_[job];
+  while (!stop_.load(std::memory_order_relaxed)) {
+    const std::uint64_t from = next_.fetch_add(block_, std::memory_order_relaxed);
+    if (from >= plan_.runs) break;
+    const std::uint64_t to = std::min(plan_.runs, from + block_);
+    for (std::uint64_t i = from; i < to; ++i) {
+      // A run not begun before the stop is not played at all.
+      if (stop_.load(std::memory_order_relaxed)) break;
+      results_[i] = PlayRun(RunSeed(plan_.seed, plan_.first + i), plan_.max_weeks, &stop_, &counts.weeks);
+      done_[i].store(1, std::memory_order_release);
+      counts.runs.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (--jobs_left_ == 0) ended_.notify_all();
+}
+
+}  // namespace kelbo

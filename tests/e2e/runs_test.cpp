@@ -1,0 +1,282 @@
+// `kelbo runs` as a user meets it: without a terminal, with bad command
+// lines, split across --first and --jobs, replayed in the interactive
+// program, stopped by Ctrl-C or SIGTERM, and into a pipe that closes.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace kelbo::e2e {
+namespace {
+
+Options Runs(std::vector<std::string> args) {
+  Options o;
+  o.args = {"runs"};
+  o.args.insert(o.args.end(), args.begin(), args.end());
+  return o;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> Fields(const std::string& row) {
+  std::vector<std::string> f;
+  std::istringstream in(row);
+  for (std::string field; std::getline(in, field, ',');) f.push_back(field);
+  if (!row.empty() && row.back() == ',') f.emplace_back();
+  return f;
+}
+
+// The report without its one line of the machine's time and speed.
+std::string WithoutTime(const std::string& report) {
+  std::string out;
+  for (const std::string& line : Lines(report))
+    if (line.rfind("Time: ", 0) != 0) out += line + "\n";
+  return out;
+}
+
+std::string TempPath(const char* name) {
+  return ::testing::TempDir() + "kelbo_runs_" + std::to_string(getpid()) + "_" + name;
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(RunsCommandLine, EachBadOneGetsItsProblemTheUsageAndExitTwoAndNoFile) {
+  const std::string csv = TempPath("bad.csv");
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"abc"},
+      {"0"},
+      {"-3"},
+      {"5", "--bogus"},
+      {"5", "--years", "0"},
+      {"5", "--years"},
+      {"5", "--jobs", "0"},
+  };
+  for (std::vector<std::string> args : cases) {
+    args.insert(args.end(), {"--csv", csv});
+    const PlainResult r = RunPlain(Runs(args), "", 10s);
+    EXPECT_TRUE(r.status.ExitedWith(2)) << r.status.Describe() << " " << ::testing::PrintToString(args);
+    const std::vector<std::string> lines = Lines(r.err);
+    ASSERT_GE(lines.size(), 2u) << r.err;
+    EXPECT_EQ(lines[0].rfind("kelbo runs: ", 0), 0u) << r.err;
+    EXPECT_EQ(lines[1].rfind("usage: kelbo runs N [--years Y]", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(Exists(csv)) << ::testing::PrintToString(args);
+  }
+  // The word in either case; a CSV that cannot be written.
+  const PlainResult upper = RunPlain(Runs({}), "", 10s);
+  Options o = Runs({"5", "--csv", "/nonexistent-kelbo-dir/x.csv"});
+  o.args[0] = "RUNS";
+  const PlainResult r = RunPlain(o, "", 10s);
+  EXPECT_TRUE(r.status.ExitedWith(2)) << r.status.Describe();
+  EXPECT_EQ(r.err.rfind("kelbo runs: cannot write the CSV file /nonexistent-kelbo-dir/x.csv: ", 0), 0u) << r.err;
+  EXPECT_TRUE(upper.status.ExitedWith(2));
+}
+
+TEST(RunsCommandLine, NeedsNoTerminalAndIgnoresKelboSeed) {
+  Options plain = Runs({"3", "--years", "10", "--seed", "4"});
+  plain.term = std::nullopt;
+  const PlainResult a = RunPlain(plain, "", 30s);
+  plain.env = {{"KELBO_SEED", "1"}};
+  const PlainResult b = RunPlain(plain, "", 30s);
+  ASSERT_TRUE(a.status.ExitedWith(0)) << a.status.Describe() << a.err;
+  EXPECT_EQ(a.err, "") << "no progress line off a terminal";
+  EXPECT_NE(a.out.find("3 runs of five random sets, each to its first jackpot or 10 years."), std::string::npos)
+      << a.out;
+  EXPECT_EQ(WithoutTime(a.out), WithoutTime(b.out));
+}
+
+TEST(RunsBatch, TheSameSeedGivesTheSameReportAndCsvWhateverTheJobs) {
+  const PlainResult one = RunPlain(Runs({"40", "--years", "2000", "--seed", "9", "--csv", "-", "--jobs", "1"}), "", 60s);
+  const PlainResult four = RunPlain(Runs({"40", "--years", "2000", "--seed", "9", "--csv", "-", "--jobs", "4"}), "", 60s);
+  ASSERT_TRUE(one.status.ExitedWith(0)) << one.err;
+  ASSERT_TRUE(four.status.ExitedWith(0)) << four.err;
+  EXPECT_EQ(Lines(one.out).size(), 41u) << "a header and 40 rows";
+  EXPECT_EQ(one.out, four.out);
+  EXPECT_EQ(WithoutTime(one.err), WithoutTime(four.err));
+  EXPECT_NE(one.err.find("Time: "), std::string::npos) << one.err;
+  EXPECT_NE(four.err.find(", 4 jobs.\n"), std::string::npos) << four.err;
+}
+
+TEST(RunsBatch, HalvesMadeWithFirstConcatenateToTheWhole) {
+  const PlainResult whole = RunPlain(Runs({"30", "--years", "1000", "--seed", "77", "--csv", "-"}), "", 60s);
+  const PlainResult low = RunPlain(Runs({"15", "--years", "1000", "--seed", "77", "--csv", "-"}), "", 60s);
+  const PlainResult high =
+      RunPlain(Runs({"15", "--years", "1000", "--seed", "77", "--csv", "-", "--first", "15"}), "", 60s);
+  ASSERT_TRUE(whole.status.ExitedWith(0) && low.status.ExitedWith(0) && high.status.ExitedWith(0));
+  const std::size_t header = high.out.find('\n') + 1;
+  EXPECT_EQ(low.out + high.out.substr(header), whole.out);
+  EXPECT_NE(high.err.find("runs 15 to 29."), std::string::npos) << high.err;
+}
+
+// The interactive program under a run's printed seed, to its jackpot at the
+// fastest speed: its summary lines.
+std::vector<std::string> InteractiveSummary(const std::string& seed) {
+  Options o;
+  o.args = {"r", "n"};
+  o.env = {{"KELBO_SEED", seed}};
+  PtySession s(o);
+  EXPECT_TRUE(PassBanner(s));
+  EXPECT_TRUE(WaitPausedAt(s, 1, 5s));
+  for (const char* label : {" Slowest ", "   Slow  ", "   Fast  ", " Fastest "}) {
+    s.Send(keys::kF1);
+    EXPECT_TRUE(s.WaitForTextAt(at::kSpeedCol, at::kSpeedRow, label, 10s)) << label;
+  }
+  EXPECT_TRUE(s.WaitForTextAt(57, 23, "End Time ", 90s)) << s.ScreenText();
+  s.Send(" ");
+  EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
+  const std::string& out = s.Output();
+  const std::size_t at = out.find("KELBO played");
+  std::vector<std::string> lines;
+  if (at != std::string::npos)
+    for (const std::string& l : Lines(out.substr(at)))
+      if (!l.empty()) lines.push_back(l);
+  return lines;
+}
+
+std::string Starting(const std::vector<std::string>& lines, std::string_view start) {
+  for (const std::string& l : lines)
+    if (l.rfind(start, 0) == 0) return l;
+  return {};
+}
+
+std::string Grouped(const std::string& digits) {
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+TEST(RunsBatch, ARunsPrintedSeedReplaysItInTheInteractiveProgram) {
+  const PlainResult batch = RunPlain(Runs({"12", "--seed", "2027", "--csv", "-"}), "", 120s);
+  ASSERT_TRUE(batch.status.ExitedWith(0)) << batch.err;
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : Lines(batch.out))
+    if (!line.empty() && line.rfind("run,", 0) != 0) rows.push_back(Fields(line));
+  ASSERT_EQ(rows.size(), 12u);
+  // The two quickest jackpots of the batch.
+  std::sort(rows.begin(), rows.end(),
+            [](const auto& a, const auto& b) { return std::stoull(a[2]) < std::stoull(b[2]); });
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::vector<std::string>& row = rows[i];
+    ASSERT_EQ(row.size(), 12u);
+    // run,seed,weeks,jackpot_set,jackpot_numbers,three,four,five,six,spent,won,net
+    const std::vector<std::string> summary = InteractiveSummary(row[1]);
+    ASSERT_FALSE(summary.empty()) << row[1];
+    EXPECT_NE(summary[0].find(": " + Grouped(row[2]) + " games."), std::string::npos) << summary[0];
+    EXPECT_EQ(Starting(summary, "Matches: "), "Matches: three " + Grouped(row[5]) + ", four " + Grouped(row[6]) +
+                                                  ", five " + Grouped(row[7]) + ", six " + row[8] + ".");
+    EXPECT_EQ(Starting(summary, "Jackpot: "), "Jackpot: set " + row[3] + " won with " + row[4] + ".");
+    EXPECT_EQ(Starting(summary, "Spent "), "Spent $" + Grouped(row[9]) + ", won $" + Grouped(row[10]) + ", net -$" +
+                                               Grouped(row[11].substr(1)) + ".");
+    EXPECT_EQ(Starting(summary, "Replay: "), "Replay: KELBO_SEED=" + row[1] + " " + KELBO_BINARY + " r n");
+  }
+}
+
+// The runs done on the progress line ("[###...] 12/100,000 runs, ..."), or -1.
+long RunsDoneShown(const std::string& screen) {
+  const std::size_t at = screen.rfind("/100,000 runs");
+  if (at == std::string::npos) return -1;
+  std::size_t from = at;
+  while (from > 0 && (std::isdigit(static_cast<unsigned char>(screen[from - 1])) || screen[from - 1] == ','))
+    --from;
+  std::string digits;
+  for (std::size_t i = from; i < at; ++i)
+    if (screen[i] != ',') digits += screen[i];
+  return digits.empty() ? -1 : std::stol(digits);
+}
+
+// Ctrl-C on the terminal (SIGINT) and SIGTERM: the report of what was
+// played, marked partial, and a CSV of whole rows in run order.
+TEST(RunsBatch, AStopMidBatchLeavesAPartialReportAndWholeRows) {
+  const struct {
+    bool ctrl_c;
+    int code;
+  } cases[] = {{true, 130}, {false, 143}};
+  for (const auto& c : cases) {
+    const std::string csv = TempPath(c.ctrl_c ? "int.csv" : "term.csv");
+    Options o = Runs({"100000", "--seed", "3", "--jobs", "2", "--csv", csv});
+    o.stderr_to_pipe = false;
+    PtySession s(o);
+    // The progress line on the terminal, which is standard error here.
+    ASSERT_TRUE(s.WaitForText("weeks/s", 10s)) << s.ScreenText();
+    // A few runs ended (the line may step past any one count).
+    ASSERT_TRUE(s.WaitFor([&] { return RunsDoneShown(s.ScreenText()) >= 3; }, 60s)) << s.ScreenText();
+    if (c.ctrl_c)
+      s.Send("\x03");
+    else
+      s.Kill(SIGTERM);
+    const ExitStatus st = s.WaitExit(3s);
+    EXPECT_TRUE(st.ExitedWith(c.code)) << st.Describe();
+    EXPECT_NE(s.Output().find("KELBO runs (partial: stopped before the end)"), std::string::npos) << s.Output();
+    EXPECT_NE(s.Output().find("stopped under way (counted as not won by their week)"), std::string::npos);
+    const std::string text = ReadFile(csv);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const std::vector<std::string> lines = Lines(text);
+    EXPECT_EQ(lines[0], "run,seed,weeks,jackpot_set,jackpot_numbers,three,four,five,six,spent,won,net");
+    EXPECT_GE(lines.size(), 4u) << text;
+    long last = -1;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      const std::vector<std::string> f = Fields(lines[i]);
+      ASSERT_EQ(f.size(), 12u) << lines[i];
+      EXPECT_EQ(f[8], "1") << "only runs that ended, at their jackpot: " << lines[i];
+      const long run = std::stol(f[0]);
+      EXPECT_GT(run, last);
+      last = run;
+    }
+    std::remove(csv.c_str());
+  }
+}
+
+TEST(RunsBatch, AFullDiskIsNamed) {
+  const PlainResult csv = RunPlain(Runs({"2", "--years", "1", "--csv", "/dev/full"}), "", 30s);
+  EXPECT_TRUE(csv.status.ExitedWith(1)) << csv.status.Describe();
+  EXPECT_EQ(csv.err, "kelbo runs: cannot write the CSV file /dev/full: No space left on device\n");
+  Options o;
+  o.program = "/bin/sh";
+  o.args = {"-c", std::string("exec '") + KELBO_BINARY + "' runs 2 --years 1 >/dev/full"};
+  const PlainResult report = RunPlain(o, "", 30s);
+  EXPECT_TRUE(report.status.ExitedWith(1)) << report.status.Describe();
+  EXPECT_EQ(report.err, "kelbo runs: cannot write the report: No space left on device\n");
+}
+
+TEST(RunsBatch, AClosedPipeEndsTheBatchQuietly) {
+  Options o;
+  o.program = "/bin/bash";
+  o.args = {"-c", std::string("'") + KELBO_BINARY +
+                      "' runs 100000 --years 100000 --seed 1 --csv - | head -3; echo \"${PIPESTATUS[0]}\" >&2"};
+  const PlainResult r = RunPlain(o, "", 60s);
+  EXPECT_TRUE(r.status.ExitedWith(0)) << r.status.Describe();
+  EXPECT_EQ(Lines(r.out).size(), 3u) << r.out;
+  EXPECT_EQ(r.err, "141\n");
+}
+
+}  // namespace
+}  // namespace kelbo::e2e
