@@ -86,6 +86,17 @@ bool WaitForm(PtySession& s) {
   return s.WaitSettled([&] { return s.TextAt(4, 25, kFormStatus); }, 5s);
 }
 
+// Running at the fastest speed, paused, then F3 after winnings: the prompt.
+void ReachReselectPrompt(PtySession& s) {
+  StartPaused(s);
+  ReachSpeed(s, 4);
+  std::this_thread::sleep_for(300ms);
+  s.Send(keys::kF2);
+  ASSERT_TRUE(s.WaitSettled([&] { return s.TextAt(at::kSpeedCol, at::kSpeedRow, " Paused "); }, 5s));
+  s.Send(keys::kF3);
+  ASSERT_TRUE(s.WaitSettled([&] { return s.HasText("press F4 to continue"); }, 5s)) << s.ScreenText();
+}
+
 // Esc under the notice is the Esc of the screen beneath: a way out, or
 // that screen's any key.
 struct EscCase {
@@ -123,16 +134,7 @@ const std::vector<EscCase>& EscCases() {
          ASSERT_TRUE(s.WaitSettled([&] { return s.TextAt(at::kSpeedCol, at::kSpeedRow, " Paused "); }, 5s));
        },
        true, HasSummary},
-      {"reselect prompt", {"r", "n"}, 22,
-       [](PtySession& s) {
-         StartPaused(s);
-         ReachSpeed(s, 4);
-         std::this_thread::sleep_for(300ms);
-         s.Send(keys::kF2);
-         ASSERT_TRUE(s.WaitSettled([&] { return s.TextAt(at::kSpeedCol, at::kSpeedRow, " Paused "); }, 5s));
-         s.Send(keys::kF3);
-         ASSERT_TRUE(s.WaitSettled([&] { return s.HasText("press F4 to continue"); }, 5s)) << s.ScreenText();
-       },
+      {"reselect prompt", {"r", "n"}, 22, ReachReselectPrompt,
        true, HasSummary},
       {"entry form after F5", {"r", "n"}, 1,
        [](PtySession& s) {
@@ -289,16 +291,6 @@ TEST(TooSmall, ZeroByZeroIsAnUnknownSizeNotASmallOne) {
 }
 
 // ---- Output held at the exit ----
-
-void ReachReselectPrompt(PtySession& s) {
-  StartPaused(s);
-  ReachSpeed(s, 4);
-  std::this_thread::sleep_for(300ms);
-  s.Send(keys::kF2);
-  ASSERT_TRUE(s.WaitSettled([&] { return s.TextAt(at::kSpeedCol, at::kSpeedRow, " Paused "); }, 5s));
-  s.Send(keys::kF3);
-  ASSERT_TRUE(s.WaitSettled([&] { return s.HasText("press F4 to continue"); }, 5s)) << s.ScreenText();
-}
 
 // Output held (XOFF, a console's Hold key) when the player leaves: once it
 // resumes, the modes are reset and the summary follows; the program does not

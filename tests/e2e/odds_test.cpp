@@ -80,24 +80,6 @@ TEST(OddsPage, RunningItShowsTheWeekAndRunsOnAfter) {
   EXPECT_TRUE(s.TextAt(at::kSpeedCol, at::kSpeedRow, "   Fast  ")) << s.RowText(19);
 }
 
-// The summary's lines from the raw output, each without its line end.
-std::vector<std::string> SummaryLines(const std::string& out) {
-  std::vector<std::string> lines;
-  const std::size_t at = out.find("KELBO played");
-  if (at == std::string::npos) return lines;
-  std::istringstream in(out.substr(at));
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
-
-std::string LineStarting(const std::vector<std::string>& lines, std::string_view start) {
-  for (const std::string& l : lines)
-    if (l.rfind(start, 0) == 0) return l;
-  return {};
-}
 
 // Digits and commas as numbers, in the order they stand.
 std::vector<long> Figures(const std::string& text) {

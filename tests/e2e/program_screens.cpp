@@ -99,4 +99,22 @@ std::vector<int> DrawingShown(const PtySession& s) {
   return out;
 }
 
+std::vector<std::string> SummaryLines(const std::string& out) {
+  std::vector<std::string> lines;
+  const std::size_t at = out.find("KELBO played");
+  if (at == std::string::npos) return lines;
+  std::istringstream in(out.substr(at));
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string LineStarting(const std::vector<std::string>& lines, std::string_view start) {
+  for (const std::string& l : lines)
+    if (l.rfind(start, 0) == 0) return l;
+  return {};
+}
+
 }  // namespace kelbo::e2e

@@ -52,5 +52,10 @@ std::vector<std::pair<std::string, std::uint8_t>> CellsButTheClock(const PtySess
 std::vector<std::vector<int>> SetsShown(const PtySession& s);
 // The drawing's numbers as shown.
 std::vector<int> DrawingShown(const PtySession& s);
+// The lines of the summary after a run, from the raw output, each without
+// its line end; none when there is no summary.
+std::vector<std::string> SummaryLines(const std::string& out);
+// The first of the lines that starts so, or empty.
+std::string LineStarting(const std::vector<std::string>& lines, std::string_view start);
 
 }  // namespace kelbo::e2e

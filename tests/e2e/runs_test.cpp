@@ -149,19 +149,7 @@ std::vector<std::string> InteractiveSummary(const std::string& seed) {
   EXPECT_TRUE(s.WaitForTextAt(57, 23, "End Time ", 90s)) << s.ScreenText();
   s.Send(" ");
   EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
-  const std::string& out = s.Output();
-  const std::size_t at = out.find("KELBO played");
-  std::vector<std::string> lines;
-  if (at != std::string::npos)
-    for (const std::string& l : Lines(out.substr(at)))
-      if (!l.empty()) lines.push_back(l);
-  return lines;
-}
-
-std::string Starting(const std::vector<std::string>& lines, std::string_view start) {
-  for (const std::string& l : lines)
-    if (l.rfind(start, 0) == 0) return l;
-  return {};
+  return SummaryLines(s.Output());
 }
 
 std::string Grouped(const std::string& digits) {
@@ -190,12 +178,12 @@ TEST(RunsBatch, ARunsPrintedSeedReplaysItInTheInteractiveProgram) {
     const std::vector<std::string> summary = InteractiveSummary(row[1]);
     ASSERT_FALSE(summary.empty()) << row[1];
     EXPECT_NE(summary[0].find(": " + Grouped(row[2]) + " games."), std::string::npos) << summary[0];
-    EXPECT_EQ(Starting(summary, "Matches: "), "Matches: three " + Grouped(row[5]) + ", four " + Grouped(row[6]) +
+    EXPECT_EQ(LineStarting(summary, "Matches: "), "Matches: three " + Grouped(row[5]) + ", four " + Grouped(row[6]) +
                                                   ", five " + Grouped(row[7]) + ", six " + row[8] + ".");
-    EXPECT_EQ(Starting(summary, "Jackpot: "), "Jackpot: set " + row[3] + " won with " + row[4] + ".");
-    EXPECT_EQ(Starting(summary, "Spent "), "Spent $" + Grouped(row[9]) + ", won $" + Grouped(row[10]) + ", net -$" +
+    EXPECT_EQ(LineStarting(summary, "Jackpot: "), "Jackpot: set " + row[3] + " won with " + row[4] + ".");
+    EXPECT_EQ(LineStarting(summary, "Spent "), "Spent $" + Grouped(row[9]) + ", won $" + Grouped(row[10]) + ", net -$" +
                                                Grouped(row[11].substr(1)) + ".");
-    EXPECT_EQ(Starting(summary, "Replay: "), "Replay: KELBO_SEED=" + row[1] + " " + KELBO_BINARY + " r n");
+    EXPECT_EQ(LineStarting(summary, "Replay: "), "Replay: KELBO_SEED=" + row[1] + " " + KELBO_BINARY + " r n");
   }
 }
 
