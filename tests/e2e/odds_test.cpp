@@ -109,10 +109,7 @@ JackpotRun RunToJackpot(std::uint64_t seed) {
   PtySession s(Kelbo({"r", "n"}, seed));
   EXPECT_TRUE(PassBanner(s));
   EXPECT_TRUE(WaitPausedAt(s, 1, 5s));
-  for (const char* label : {" Slowest ", "   Slow  ", "   Fast  ", " Fastest "}) {
-    s.Send(keys::kF1);
-    EXPECT_TRUE(s.WaitForTextAt(at::kSpeedCol, at::kSpeedRow, label, 10s)) << label;
-  }
+  ReachSpeed(s, 4);
   EXPECT_TRUE(s.WaitForTextAt(57, 23, "End Time ", 90s)) << s.ScreenText();
   r.weeks_years = Figures(s.Glyphs(5, 5, 20));
   r.matches = Figures(s.Glyphs(23, 20, 34));

@@ -142,10 +142,7 @@ std::vector<std::string> InteractiveSummary(const std::string& seed) {
   PtySession s(o);
   EXPECT_TRUE(PassBanner(s));
   EXPECT_TRUE(WaitPausedAt(s, 1, 5s));
-  for (const char* label : {" Slowest ", "   Slow  ", "   Fast  ", " Fastest "}) {
-    s.Send(keys::kF1);
-    EXPECT_TRUE(s.WaitForTextAt(at::kSpeedCol, at::kSpeedRow, label, 10s)) << label;
-  }
+  ReachSpeed(s, 4);
   EXPECT_TRUE(s.WaitForTextAt(57, 23, "End Time ", 90s)) << s.ScreenText();
   s.Send(" ");
   EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
