@@ -65,8 +65,9 @@ struct GameState {
   // Scoring's view of the five sets, beside the texts it is made from: for
   // every number n, byte s - 1 of PickCounts[n] holds how many entries of set
   // s are NumberText(n). BuildSetText and ClearPickSets keep it; after any
-  // other write to Numbers, CountPickSets.
-  std::array<std::uint64_t, 50> PickCounts{};
+  // other write to Numbers, CountPickSets. Every bit of a mask indexes it;
+  // the entries of no number (0 and 50 to 63) stay 0.
+  std::array<std::uint64_t, 64> PickCounts{};
 };
 
 // The program's record.
@@ -154,8 +155,9 @@ inline void ScoreWeek(GameState& game) {
   NumberMask drawn = game.DrawnMask;
   std::uint64_t m = 0;
 #pragma GCC unroll 6
-  for (int k = 0; k < 6 && drawn != 0; ++k) {
-    m += game.PickCounts[static_cast<unsigned>(std::countr_zero(drawn))];
+  for (int k = 0; k < 6; ++k) {
+    // A mask of fewer numbers runs out: countr_zero(0) & 63 is 0.
+    m += game.PickCounts[static_cast<unsigned>(std::countr_zero(drawn)) & 63];
     drawn &= drawn - 1;
   }
   if (((m + 0x7D7D7D7D7DULL) & 0x8080808080ULL) != 0) [[unlikely]]
