@@ -52,6 +52,9 @@ ScriptedRun RunScripted(bool every_week) {
   // A clock that moves as the loop looks at it: ten strides of a batch to
   // its millisecond. The toolkit's frame cap keeps 60 frames a second.
   fp.clock.tick_us = 100;
+  // A new minute at every reading of the clock: a time line written late or
+  // early shows.
+  fp.clock.us_per_minute = 100;
 
   auto& t = fp.terminal;
   std::int64_t script_us = fp.clock.now_us;  // when the last key was sent
@@ -104,8 +107,13 @@ ScriptedRun RunScripted(bool every_week) {
     if (run.reads.size() > 20'000) Halt(99);
     if (Game.GamesPlayed < last_games) run.weeks += last_games;
     last_games = Game.GamesPlayed;
-    // The next drawing after this frame is set 1's.
+    // Set 1's drawing some way into the next batch, past its first stride
+    // and so past a reading of the clock.
     if (!jackpot_queued && fp.clock.now_us >= jackpot_us && Game.RandomMode) {
+      for (int week = 0; week < 1500; ++week) {
+        const int a = 1 + week % 44;
+        fp.random.QueueNumbers({a, a + 1, a + 2, a + 3, a + 4, a + 5});
+      }
       int n[7] = {};
       for (int j = 1; j <= 6; ++j) n[j] = std::atoi(Game.PickSets[1].Numbers[j].str().c_str());
       fp.random.QueueNumbers({n[1], n[2], n[3], n[4], n[5], n[6]});
@@ -155,7 +163,9 @@ TEST(BatchTest, EveryReadSeesWhatAPassPerWeekWouldHaveMade) {
     return testing::RowText(r.model, 4).find("Jack Pot") != std::string::npos;
   });
   ASSERT_NE(final_screen, held.reads.rend());
-  EXPECT_EQ(testing::RowText(final_screen->model, 23).substr(56, 20), "End Time 10:30\xB1\xB1\xB1\xB1\xB1\xB1");
+  const std::string end_line = testing::RowText(final_screen->model, 23).substr(56, 20);
+  EXPECT_EQ(end_line.substr(0, 9), "End Time ");
+  EXPECT_EQ(end_line.substr(14), "\xB1\xB1\xB1\xB1\xB1\xB1");
   ASSERT_EQ(held.reads.size(), at_once.reads.size());
   for (std::size_t i = 0; i < held.reads.size(); ++i) {
     const Read& a = at_once.reads[i];

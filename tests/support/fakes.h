@@ -44,12 +44,22 @@ class FakeClock : public Clock {
   // clock (a loop at full speed) still sees it move.
   std::int64_t tick_us = 0;
   TimeOfDay local{10, 30, 0, 5};
+  // When set, the time of day moves on a minute for every that many
+  // microseconds of the clock, so that each time line tells when it was made.
+  std::int64_t us_per_minute = 0;
   std::int64_t NowUs() override {
     std::int64_t t = now_us;
     now_us += tick_us;
     return t;
   }
-  TimeOfDay LocalTime() override { return local; }
+  TimeOfDay LocalTime() override {
+    if (us_per_minute <= 0) return local;
+    TimeOfDay t = local;
+    const std::int64_t minutes = t.hours * 60 + t.minutes + now_us / us_per_minute;
+    t.hours = static_cast<int>(minutes / 60 % 24);
+    t.minutes = static_cast<int>(minutes % 60);
+    return t;
+  }
   void Advance(std::int64_t us) { now_us += us; }
 };
 
