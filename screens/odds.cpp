@@ -83,6 +83,8 @@ std::uint64_t BreakEvenJackpot() {
   return kDrawings - prizes;
 }
 
+std::uint64_t ExpectedJackpotWeeks(std::uint64_t drawings) { return (kDrawings + drawings / 2) / drawings; }
+
 std::uint64_t JackpotDrawings(const std::array<PickSet, 6>& sets) {
   // A set matches six only with six valid entries, and then exactly in the
   // drawings that hold all its numbers: count the union of those by

@@ -20,6 +20,10 @@ inline constexpr std::uint64_t kDrawings = 13'983'816;
 // (13,983,816 - 3,523,850).
 std::uint64_t BreakEvenJackpot();
 
+// The expected wait for a jackpot that `drawings` of the kDrawings drawings
+// bring (more than 0), in whole weeks, rounded.
+std::uint64_t ExpectedJackpotWeeks(std::uint64_t drawings);
+
 // Of the kDrawings drawings, ways[m] give the set exactly m matches, counted
 // as ScoreWeek counts them: each entry that is the text of a drawn number
 // matches once. A set of k different numbers gets C(k, m) * C(49 - k, 6 - m).

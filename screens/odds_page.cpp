@@ -100,7 +100,7 @@ void ShowJackpotWait() {
   if (drawings == 0) {
     WriteText(kWaitCol, 16, kValueFg, kBg, "none can come: no set holds six different numbers");
   } else {
-    Text wait = GroupedText(RoundedDiv(kDrawings, drawings));
+    Text wait = GroupedText(ExpectedJackpotWeeks(drawings));
     wait += " weeks, about ";
     wait += GroupedText(RoundedDiv(kDrawings, WaysSum{drawings} * 52));
     wait += " years, with these sets";

@@ -117,6 +117,15 @@ Text DrawnTextOf(NumberMask marks) {
   return t;
 }
 
+int WinningSet(const GameState& game) {
+  std::uint64_t m = 0;
+  for (NumberMask d = game.DrawnMask; d != 0; d &= d - 1)
+    m += game.PickCounts[static_cast<unsigned>(std::countr_zero(d))];
+  for (int s = 0; s < 5; ++s)
+    if (((m >> (8 * s)) & 0xFF) == 6) return s + 1;
+  return 0;
+}
+
 void game_detail::TallySets(GameState& game, std::uint64_t matches) {
   for (int s = 0; s < 5; ++s) Tally(game, static_cast<unsigned>((matches >> (8 * s)) & 0xFF));
 }

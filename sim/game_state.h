@@ -190,6 +190,10 @@ inline void PlayWeek(GameState& game, Gen& gen) {
   ChargeWeek(game);
 }
 
+// The first set all of whose six entries are numbers of the drawing in the
+// mask (the set that won the jackpot), or 0.
+int WinningSet(const GameState& game);
+
 // ---- The same operations on Game, drawing from the program's source ----
 
 void ClearDrawFlags();

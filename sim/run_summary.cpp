@@ -41,20 +41,6 @@ std::string Plural(std::int64_t n, const char* one) {
   return Grouped(n) + " " + one + (n == 1 ? "" : "s");
 }
 
-// The set whose entries all match this week's drawing, or 0.
-int WinningSet() {
-  for (int s = 1; s <= 5; ++s) {
-    int m = 0;
-    for (int k = 1; k <= 6; ++k)
-      for (int j = 1; j <= 6; ++j)
-        m += Game.DrawnNumbers[static_cast<std::size_t>(k)] ==
-                     Game.PickSets[static_cast<std::size_t>(s)].Numbers[static_cast<std::size_t>(j)]
-                 ? 1
-                 : 0;
-    if (m == 6) return s;
-  }
-  return 0;
-}
 
 // How this run's wait for the jackpot compares with every player's holding
 // the same sets: the share whose wait is longer, P(wait > w) = (1 - p)^w,
@@ -67,7 +53,7 @@ std::string LuckLine() {
   const double longer = std::exp(w * std::log1p(-p));
   const auto percent = static_cast<int>(std::floor(100 * longer));
   return "This run was luckier than " + std::to_string(percent) + " % of players (expected wait " +
-         GroupThousands(static_cast<std::int64_t>((kDrawings + drawings / 2) / drawings)).str() +
+         GroupThousands(static_cast<std::int64_t>(ExpectedJackpotWeeks(drawings))).str() +
          " weeks).\n";
 }
 
@@ -127,7 +113,7 @@ std::string RunSummary(bool jackpot, std::optional<std::uint64_t> seed) {
     out += "The tallies started again after " + Plural(g_run.games_before_reset, "week") +
            " of the run: these figures are the weeks since.\n";
   if (jackpot) {
-    if (const int s = WinningSet(); s != 0) {
+    if (const int s = WinningSet(Game); s != 0) {
       out += "Jackpot: set " + std::to_string(s) + " won with";
       for (int j = 1; j <= 6; ++j) {
         std::string n = Game.PickSets[static_cast<std::size_t>(s)].Numbers[static_cast<std::size_t>(j)].str();

@@ -3,7 +3,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <bit>
 
 #include "screens/odds.h"
 #include "toolkit/random_generator.h"
@@ -32,16 +31,6 @@ template <class Gen>
   return k;
 }
 
-// The first set whose entries all are numbers of the drawing, as the summary
-// after an interactive run names it.
-std::uint8_t WinningSet(const GameState& game, NumberMask drawn) {
-  std::uint64_t m = 0;
-  for (NumberMask d = drawn; d != 0; d &= d - 1)
-    m += game.PickCounts[static_cast<unsigned>(std::countr_zero(d))];
-  for (unsigned s = 0; s < 5; ++s)
-    if (((m >> (8 * s)) & 0xFF) == 6) return static_cast<std::uint8_t>(s + 1);
-  return 0;
-}
 
 }  // namespace
 
@@ -80,7 +69,7 @@ RunResult PlayRun(std::uint64_t seed, std::uint64_t max_weeks, const std::atomic
     if (game.SixMatches != 0) {
       r.end = RunEnd::kJackpot;
       r.jackpot_numbers = game.DrawnMask;
-      r.winning_set = WinningSet(game, r.jackpot_numbers);
+      r.winning_set = static_cast<std::uint8_t>(WinningSet(game));
       break;
     }
     if (played == limit) {

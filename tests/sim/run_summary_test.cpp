@@ -72,11 +72,14 @@ TEST_F(RunSummaryTest, JackpotNamesTheWinningSetAndNoSeedNoReplayLine) {
   Game.RandomMode = true;
   NoteRunStart();
   const int drawn[] = {3, 9, 17, 28, 40, 49};
+  Game.DrawnMask = 0;
   for (int k = 1; k <= 6; ++k) {
-    Game.DrawnNumbers[static_cast<std::size_t>(k)] = NumberText(drawn[k - 1]);
+    Game.DrawnMask |= NumberMask{1} << drawn[k - 1];
     Game.PickSets[4].Numbers[static_cast<std::size_t>(k)] = NumberText(drawn[k - 1]);
     Game.PickSets[2].Numbers[static_cast<std::size_t>(k)] = NumberText(k);
   }
+  CountPickSets();
+  SpellOutDrawing(Game);
   Game.GamesPlayed = 2;
   Game.Weeks = 2;
   Game.BucksSpent = 10;
@@ -109,7 +112,9 @@ TEST_F(RunSummaryTest, JackpotSaysHowLuckyTheWaitWas) {
     for (std::size_t s = 1; s <= 5; ++s)
       for (std::size_t k = 1; k <= 6; ++k)
         Game.PickSets[s].Numbers[k] = NumberText(static_cast<int>(c.same_sets ? k : (s - 1) * 6 + k));
-    for (std::size_t k = 1; k <= 6; ++k) Game.DrawnNumbers[k] = Game.PickSets[1].Numbers[k];
+    CountPickSets();
+    Game.DrawnMask = 0b111'1110;  // set 1's numbers, 1 to 6
+    SpellOutDrawing(Game);
     Game.GamesPlayed = c.weeks;
     Game.SixMatches = 1;
     const std::string s = RunSummary(true, 1);
