@@ -36,7 +36,7 @@ test-sanitize: deps
 # the two test binaries that hold their tests are built, and only those run.
 test-tsan: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build-tsan -j $(JOBS) --target toolkit_tests sim_tests
+	@cmake --build build-tsan -j $(JOBS) --target toolkit_tests sim_tests runs_tests
 	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 $(TSAN_OPTIONS)" ctest --output-on-failure -j $(JOBS) -R '^(BackendSpeaker|TuneWav|RunsBatchTest)[.]'
 
 bench: build

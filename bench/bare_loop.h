@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "toolkit/random_generator.h"
+#include "toolkit/core/random_generator.h"
 
 namespace kelbo::bench {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/runs_batch.h"
+#include "runs/batch.h"
 
 extern char** environ;
 

@@ -10,7 +10,9 @@
 #include "bench/bare_loop.h"
 #include "screens/main_screen.h"
 #include "sim/command_line.h"
-#include "sim/game_state.h"
+#include "game/game_state.h"
+#include "sim/start_up.h"
+#include "sim/fast_weeks.h"
 #include "sim/main_loop.h"
 #include "sim/program_state.h"
 #include "toolkit/backend/system.h"
@@ -182,23 +184,23 @@ struct RunningFastest {
     StartUpBeforeLoop();
     FivePerSet(Game);
     ShowPickSets();
-    SetBatchShowsEveryWeek(every_week);
+    SetFastWeeksShowEveryWeek(every_week);
     Game.Running = true;
     Game.SpeedDelay = 0;
     Game.LastKey = 0;
   }
-  ~RunningFastest() { SetBatchShowsEveryWeek(false); }
+  ~RunningFastest() { SetFastWeeksShowEveryWeek(false); }
 };
 
 // The weeks of the main loop at the fastest speed, as the program runs them:
-// each pass and the batch after it. Time per week.
+// each pass and the fast weeks after it. Time per week.
 void MainLoopWeeks(benchmark::State& state, bool every_week) {
   RunningFastest run(every_week);
   std::int64_t weeks = 0;
   for (auto _ : state) {
     const std::int64_t before = Game.GamesPlayed;
     MainLoopPass();
-    RunBatch();
+    RunFastWeeks();
     weeks += Game.GamesPlayed - before;
   }
   state.counters["s_per_week"] =
@@ -209,7 +211,7 @@ void MainLoopWeeks(benchmark::State& state, bool every_week) {
 void BM_MainLoopWeeksFastest(benchmark::State& state) { MainLoopWeeks(state, false); }
 BENCHMARK(BM_MainLoopWeeksFastest)->ComputeStatistics("min", Fastest);
 
-// What writing only the batch's last week buys: every display of every week written.
+// What writing only the fast weeks' last week buys: every display of every week written.
 void BM_MainLoopWeeksEveryDisplayWritten(benchmark::State& state) { MainLoopWeeks(state, true); }
 BENCHMARK(BM_MainLoopWeeksEveryDisplayWritten)->ComputeStatistics("min", Fastest);
 

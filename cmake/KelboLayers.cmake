@@ -4,51 +4,62 @@
 # to no layer, fails the build with the file and line.
 cmake_minimum_required(VERSION 3.20)
 
-# Folder (or file-name start) of each layer; the first match wins, so the
-# narrower entries come first.
+# The folder of each layer; the first match wins, so the narrower folders
+# come first. Folders only: a layer is a folder, with no file exceptions.
 set(KELBO_LAYER_PATHS
+  "toolkit/core/=toolkit_core"
   "toolkit/backend/=backend"
-  "toolkit/text.h=toolkit_header"
-  "toolkit/random_generator.h=toolkit_header"
   "toolkit/=toolkit"
-  "sim/game_state.=game_state"
-  "sim/main.cpp=program"
-  "sim/=sim"
+  "game/=game"
   "screenlib/=screenlib"
   "screens/=screens"
+  "sim/=sim"
+  "runs/=runs"
+  "main/=main"
   "tests/support/=test_toolkit"
   "tests/toolkit/=test_toolkit"
+  "tests/game/=test_game"
   "tests/screenlib/=test_screenlib"
   "tests/screens/=test_screens"
   "tests/sim/=test_sim"
+  "tests/runs/=test_runs"
+  "tests/layers/=test_layers"
   "tests/e2e/tools/=test_tool"
   "tests/e2e/=test_e2e"
   "fuzz/=fuzz"
   "bench/=bench")
 
-# What each layer may include, itself first. The program (main.cpp) picks the
-# platform; the library layers only see it through toolkit/platform.h.
-# toolkit_header is the toolkit's header-only part (texts and the
-# generator), which needs no library.
-set(KELBO_MAY_toolkit toolkit toolkit_header)
-set(KELBO_MAY_backend backend toolkit toolkit_header)
-set(KELBO_MAY_toolkit_header toolkit_header)
-# The game record and its rules need no platform: the toolkit's header-only
-# text and generator alone.
-set(KELBO_MAY_game_state game_state toolkit_header)
-set(KELBO_MAY_screenlib screenlib toolkit toolkit_header)
-set(KELBO_MAY_screens screens screenlib game_state toolkit toolkit_header)
-set(KELBO_MAY_sim sim screens screenlib game_state toolkit toolkit_header)
-set(KELBO_MAY_program program sim screens screenlib game_state toolkit toolkit_header backend)
-set(KELBO_MAY_test_toolkit test_toolkit toolkit toolkit_header backend)
-set(KELBO_MAY_test_screenlib test_screenlib test_toolkit screenlib toolkit toolkit_header)
-set(KELBO_MAY_test_screens test_screens test_toolkit screens screenlib game_state toolkit toolkit_header)
+# The code folders the build checks: every file in them (new ones too).
+set(KELBO_CODE_FOLDERS toolkit game screenlib screens sim runs main tests fuzz bench)
+
+# What each layer may include, itself first. The entry point (main/) picks
+# the platform and the program; the library layers only see the platform
+# through toolkit/platform.h. toolkit_core is the toolkit's pure part (texts,
+# the generator, number texts), which the game core and the batch mode
+# include without the screen model.
+set(KELBO_MAY_toolkit_core toolkit_core)
+set(KELBO_MAY_toolkit toolkit toolkit_core)
+set(KELBO_MAY_backend backend toolkit toolkit_core)
+# The game core needs no platform and writes nothing: the toolkit's pure part alone.
+set(KELBO_MAY_game game toolkit_core)
+set(KELBO_MAY_screenlib screenlib toolkit toolkit_core)
+set(KELBO_MAY_screens screens screenlib game toolkit toolkit_core)
+set(KELBO_MAY_sim sim screens screenlib game toolkit toolkit_core)
+# The batch mode stands on the game core alone: no screen, no terminal.
+set(KELBO_MAY_runs runs game toolkit_core)
+set(KELBO_MAY_main main sim runs screens screenlib game toolkit toolkit_core backend)
+set(KELBO_MAY_test_toolkit test_toolkit toolkit toolkit_core backend)
+set(KELBO_MAY_test_game test_game test_toolkit game toolkit_core)
+set(KELBO_MAY_test_screenlib test_screenlib test_toolkit screenlib toolkit toolkit_core)
+set(KELBO_MAY_test_screens test_screens test_toolkit screens screenlib game toolkit toolkit_core)
 set(KELBO_MAY_test_sim
-    test_sim test_screens test_toolkit sim screens screenlib game_state toolkit toolkit_header backend)
-set(KELBO_MAY_test_tool test_tool test_toolkit toolkit toolkit_header backend)
-set(KELBO_MAY_test_e2e test_e2e test_toolkit toolkit toolkit_header)
-set(KELBO_MAY_fuzz fuzz test_toolkit toolkit toolkit_header)
-set(KELBO_MAY_bench bench sim screens screenlib game_state toolkit toolkit_header backend)
+    test_sim test_screens test_toolkit sim screens screenlib game toolkit toolkit_core backend)
+set(KELBO_MAY_test_runs test_runs runs game toolkit_core)
+set(KELBO_MAY_test_layers test_layers)
+set(KELBO_MAY_test_tool test_tool test_toolkit toolkit toolkit_core backend)
+set(KELBO_MAY_test_e2e test_e2e test_toolkit toolkit toolkit_core)
+set(KELBO_MAY_fuzz fuzz test_toolkit toolkit toolkit_core)
+set(KELBO_MAY_bench bench sim runs screens screenlib game toolkit toolkit_core backend)
 
 # System headers of the machine itself: only these layers may include them.
 set(KELBO_PLATFORM_HEADERS "^(n?curses(w)?/|n?curses\\.h|term\\.h|termcap\\.h|alsa/)")

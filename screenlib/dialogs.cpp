@@ -12,7 +12,7 @@
 #include "toolkit/keys.h"
 #include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
-#include "toolkit/text.h"
+#include "toolkit/core/text.h"
 
 namespace kelbo {
 

@@ -30,20 +30,6 @@ Text TimeOfDayText() {
   return t;
 }
 
-Text GroupThousands(std::int64_t n) {
-  // The digits of IntToText, a comma before every group of three from the right.
-  const Text plain = IntToText(n);
-  const std::size_t sign = n < 0 ? 1 : 0;
-  const std::size_t count = plain.size() - sign;
-  Text t = plain.view().substr(0, sign);
-  for (std::size_t i = 0; i < count; ++i) {
-    t += plain[sign + i];
-    const std::size_t left = count - 1 - i;
-    if (left > 0 && left % 3 == 0) t += ',';
-  }
-  return t;
-}
-
 Text UpperText(std::string_view text) {
   Text t(text);
   for (std::size_t i = 0; i < t.size(); ++i)

@@ -1,7 +1,7 @@
 #include "screenlib/writers.h"
 
 #include "toolkit/screen.h"
-#include "toolkit/text.h"
+#include "toolkit/core/text.h"
 
 namespace kelbo {
 

@@ -6,7 +6,7 @@
 #include "screenlib/dialogs.h"
 #include "screenlib/writers.h"
 #include "screens/main_screen.h"
-#include "sim/game_state.h"
+#include "game/game_state.h"
 #include "toolkit/field.h"
 #include "toolkit/keys.h"
 

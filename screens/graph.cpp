@@ -2,10 +2,10 @@
 
 #include "screenlib/dialogs.h"
 #include "screenlib/writers.h"
-#include "sim/game_state.h"
+#include "game/game_state.h"
 #include "toolkit/field.h"
 #include "toolkit/screen.h"
-#include "toolkit/text.h"
+#include "toolkit/core/text.h"
 
 namespace kelbo {
 
@@ -22,16 +22,16 @@ int NumberColumn(int n) { return n + 15; }
 
 // The 0.5 goes onto the ratio M / 22 before the hundredths are taken, so the
 // tallest bar stays below 22 rows.
-GraphHundredths GraphScaleHundredths(std::uint64_t m) {
+WideSum GraphScaleHundredths(std::uint64_t m) {
   if (m <= 22) return 100;
-  return 50 + GraphHundredths{50} * m / 11;
+  return 50 + WideSum{50} * m / 11;
 }
 
-std::uint64_t GraphBarHeight(std::uint64_t count, GraphHundredths scale_hundredths) {
+std::uint64_t GraphBarHeight(std::uint64_t count, WideSum scale_hundredths) {
   if (scale_hundredths == 0) return 0;
   // At most 100 * count, so it fits 64 bits again after the division by a
   // scale of at least 1.00.
-  return static_cast<std::uint64_t>(GraphHundredths{100} * count / scale_hundredths);
+  return static_cast<std::uint64_t>(WideSum{100} * count / scale_hundredths);
 }
 
 void ShowFrequencyGraph() {
@@ -46,7 +46,7 @@ void ShowFrequencyGraph() {
     WriteText(col, kLabelRow, 14, 1, t.view().substr(0, 1));
     if (t.size() > 1) WriteText(col, kLabelRow + 1, 14, 1, t.view().substr(1, 1));
   }
-  const GraphHundredths scale = GraphScaleHundredths(m);
+  const WideSum scale = GraphScaleHundredths(m);
   const Text bar = CharText(kBarChar);
   bool toggle = false;  // so that odd numbers are yellow
   for (int n = 1; n <= 49; ++n) {

@@ -4,9 +4,9 @@
 
 #include "screenlib/dialogs.h"
 #include "screenlib/writers.h"
-#include "sim/game_state.h"
+#include "game/game_state.h"
 #include "toolkit/screen.h"
-#include "toolkit/text.h"
+#include "toolkit/core/text.h"
 
 namespace kelbo {
 

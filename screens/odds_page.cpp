@@ -3,9 +3,8 @@
 #include <string_view>
 
 #include "screenlib/dialogs.h"
-#include "screenlib/format.h"
 #include "screenlib/writers.h"
-#include "sim/game_state.h"
+#include "game/game_state.h"
 #include "toolkit/screen.h"
 
 namespace kelbo {
@@ -19,8 +18,6 @@ constexpr std::uint8_t kFrameFg = 15, kHeadFg = 14, kLabelFg = 9, kValueFg = 15,
 constexpr std::uint8_t kTallyEnd = 35, kExpectedEnd = 58, kOddsCol = 62;
 constexpr std::uint8_t kLabelCol = 5, kMoneyRightCol = 41, kMoneyRightEnd = 76, kWaitCol = 21;
 
-WaysSum RoundedDiv(WaysSum num, WaysSum den) { return (num + den / 2) / den; }
-
 void WriteRightAligned(std::uint8_t end_col, std::uint8_t row, std::uint8_t fg,
                        std::string_view text) {
   const auto len = static_cast<int>(text.size());
@@ -28,14 +25,11 @@ void WriteRightAligned(std::uint8_t end_col, std::uint8_t row, std::uint8_t fg,
   WriteText(static_cast<std::uint8_t>(col < 2 ? 2 : col), row, fg, kBg, text);
 }
 
-Text DollarRatio(WaysSum num, WaysSum den) {
+Text DollarRatio(WideSum num, WideSum den) {
   Text t = "$";
   t += RatioText(num, den);
   return t;
 }
-
-// One six-number set's ways to match m: the odds every player is quoted.
-std::uint64_t SixNumberWays(unsigned m) { return Choose(6, m) * Choose(43, 6 - m); }
 
 void ShowMatchRows(const ExpectedWays& expected) {
   WriteText(kLabelCol - 2, 3, kHeadFg, kBg, "Matches");
@@ -86,11 +80,12 @@ void ShowMoney(const ExpectedWays& expected) {
   // the sets held now.
   const MatchWays weekly = WeeklyWays();
   const bool played = Game.GamesPlayed > 0;
-  const WaysSum w3 = played ? expected[3] : weekly[3], w4 = played ? expected[4] : weekly[4],
+  const WideSum w3 = played ? expected[3] : weekly[3], w4 = played ? expected[4] : weekly[4],
                 w5 = played ? expected[5] : weekly[5];
-  const WaysSum set_weeks = played ? WaysSum{static_cast<std::uint64_t>(Game.GamesPlayed)} * 5 : 5;
+  const WideSum set_weeks =
+      played ? WideSum{static_cast<std::uint64_t>(Game.GamesPlayed)} * kSetsPerWeek : kSetsPerWeek;
   WriteRightAligned(kMoneyRightEnd, 12, kValueFg,
-                    DollarRatio(5 * w3 + 150 * w4 + 1000 * w5, set_weeks * kDrawings));
+                    DollarRatio(Winnings(w3, w4, w5), set_weeks * kTicketPrice * kDrawings));
 }
 
 void ShowJackpotWait() {
@@ -102,7 +97,7 @@ void ShowJackpotWait() {
   } else {
     Text wait = GroupedText(ExpectedJackpotWeeks(drawings));
     wait += " weeks, about ";
-    wait += GroupedText(RoundedDiv(kDrawings, WaysSum{drawings} * 52));
+    wait += GroupedText(RoundedDiv(kDrawings, WideSum{drawings} * 52));
     wait += " years, with these sets";
     WriteText(kWaitCol, 16, kValueFg, kBg, wait);
   }
@@ -119,46 +114,12 @@ void ShowJackpotWait() {
 
 }  // namespace
 
-Text GroupedText(WaysSum n) {
-  char digits[40];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + static_cast<int>(n % 10));
-    n /= 10;
-  } while (n != 0);
-  Text t;
-  for (int i = count - 1; i >= 0; --i) {
-    t += digits[i];
-    if (i > 0 && i % 3 == 0) t += ',';
-  }
-  return t;
-}
-
-Text DollarText(std::int64_t n) {
-  Text t;
-  if (n < 0) t += '-';
-  t += '$';
-  const std::uint64_t magnitude =
-      n < 0 ? 0u - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-  t += GroupedText(magnitude);
-  return t;
-}
-
-Text ExpectedTallyText(WaysSum ways) {
-  const WaysSum tenths = RoundedDiv(ways * 10, kDrawings);
+Text ExpectedTallyText(WideSum ways) {
+  const WideSum tenths = RoundedDiv(ways * 10, kDrawings);
   if (tenths >= 1000) return GroupedText(RoundedDiv(ways, kDrawings));
   Text t = GroupedText(tenths / 10);
   t += '.';
   t += static_cast<char>('0' + static_cast<int>(tenths % 10));
-  return t;
-}
-
-Text RatioText(WaysSum num, WaysSum den) {
-  const WaysSum tenThousandths = RoundedDiv(num * 10000, den);
-  Text t = GroupedText(tenThousandths / 10000);
-  t += '.';
-  const auto frac = static_cast<int>(tenThousandths % 10000);
-  for (int d = 1000; d >= 1; d /= 10) t += static_cast<char>('0' + frac / d % 10);
   return t;
 }
 

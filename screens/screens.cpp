@@ -3,7 +3,7 @@
 
 #include "screens/entry_form.h"
 #include "screens/main_screen.h"
-#include "screens/odds.h"
+#include "screens/expectations.h"
 
 namespace kelbo {
 

@@ -5,7 +5,7 @@
 #include "screenlib/format.h"
 #include "screenlib/writers.h"
 #include "screens/main_screen.h"
-#include "sim/game_state.h"
+#include "game/game_state.h"
 #include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
 

@@ -1,38 +1,28 @@
-// Start-up sequence and main loop.
+// The main loop: one pass a week (the week drawn, shown and answered), and
+// at the fastest speed the fast weeks between two passes (sim/fast_weeks.h).
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
-
-#include "toolkit/platform.h"
+#include <string_view>
 
 namespace kelbo {
 
-// The settings StartUp begins with: Esc and F1 break the pause between
-// weeks, the fastest speed, the panels' colours.
-void SetStartUpDefaults();
-// StartUp's steps before it enters MainLoop: the run prepared, the banner,
-// the tune, the main screen and the picks, and the start time shown.
-void StartUpBeforeLoop();
-// StartUpBeforeLoop, then MainLoop.
-void StartUp();
 void MainLoop();
 // One pass of the main loop: one week drawn, shown and answered.
 void MainLoopPass();
-// At the fastest speed, after a pass with no key to answer: the weeks up to
-// the next pass, their rules alone, in a batch of about a millisecond; its
-// last week's displays are written as its pass would write them. A jackpot
-// ends it at once and goes on as in a pass.
-void RunBatch();
-// For tests: the batch writes every display after every week it plays.
-void SetBatchShowsEveryWeek(bool every_week);
 void PollKeysDelay(std::int16_t count);
 
-// The whole program on a platform: the state reset onto it, StartUp, MainLoop
-// and the one way out, which restores the terminal. Returns the exit code.
-// `program` is the name it was invoked by, for the summary's replay line.
-int RunProgram(const Platform& platform, std::vector<std::string> args,
-               std::string program = "kelbo");
+// ---- The parts of a pass that the fast weeks write as a pass would ----
+
+// The weekly time line.
+inline constexpr std::string_view kTimeNow = "Time Now ";
+inline constexpr std::uint8_t kTimeNowCol = 63;
+// The week's figures, once its rules have run.
+void ShowWeekFigures();
+// What a running pass with no key to answer writes after the figures.
+void ShowRunningLines();
+// The rest of a pass, once the week's rules have run: its figures, then the
+// keys, the time and the pause.
+void ShowAndAnswerWeek();
 
 }  // namespace kelbo

@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "screenlib/format.h"
+#include "toolkit/core/number_text.h"
 #include "screenlib/writers.h"
 #include "screens/main_screen.h"
-#include "sim/game_state.h"
+#include "game/game_state.h"
 #include "toolkit/field.h"
 #include "toolkit/screen.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "toolkit/text.h"
+#include "toolkit/core/text.h"
 
 namespace kelbo {
 

@@ -3,7 +3,7 @@
 
 #include "screens/screens.h"
 #include "sim/command_line.h"
-#include "sim/game_state.h"
+#include "game/game_state.h"
 #include "sim/main_loop.h"
 #include "sim/panels.h"
 #include "sim/run_summary.h"

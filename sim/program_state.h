@@ -14,7 +14,7 @@ namespace kelbo {
 //               and start-up cursor; the input bytes, key queue,
 //               mouse and Esc window; the field settings and LastExitKey;
 //               the platform
-//   game state  ResetGameState (sim/game_state.h): Game and the random source
+//   game state  ResetGameState (game/game_state.h): Game and the random source
 //   screenlib   nothing: its writers keep no state
 //   screens     ResetScreens (screens/screens.h): the panel anchors and
 //               colours, the counts of drawings and clearings, EntryField,

@@ -3,10 +3,9 @@
 #include <cmath>
 #include <utility>
 
-#include "screenlib/format.h"
-#include "screens/odds.h"
-#include "screens/odds_page.h"
-#include "sim/game_state.h"
+#include "game/game_state.h"
+#include "game/odds.h"
+#include "toolkit/core/number_text.h"
 
 namespace kelbo {
 
@@ -37,11 +36,6 @@ std::string ShellWord(const std::string& w) {
 
 std::string Grouped(std::int64_t n) { return GroupThousands(n).str(); }
 
-std::string Plural(std::int64_t n, const char* one) {
-  return Grouped(n) + " " + one + (n == 1 ? "" : "s");
-}
-
-
 // How this run's wait for the jackpot compares with every player's holding
 // the same sets: the share whose wait is longer, P(wait > w) = (1 - p)^w,
 // cut to a whole percent.
@@ -50,7 +44,7 @@ std::string LuckLine() {
   if (drawings == 0) return {};
   const double p = static_cast<double>(drawings) / static_cast<double>(kDrawings);
   const auto w = static_cast<double>(g_run.games_before_reset + Game.GamesPlayed);
-  const double longer = std::exp(w * std::log1p(-p));
+  const double longer = ChanceWaitLonger(p, w);
   const auto percent = static_cast<int>(std::floor(100 * longer));
   return "This run was luckier than " + std::to_string(percent) + " % of players (expected wait " +
          GroupThousands(static_cast<std::int64_t>(ExpectedJackpotWeeks(drawings))).str() +

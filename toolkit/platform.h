@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "toolkit/random_generator.h"
+#include "toolkit/core/random_generator.h"
 
 namespace kelbo {
 

@@ -31,35 +31,6 @@ TEST(TimeOfDayTextTest, TwoDigitsEachJoinedByColons) {
   }
 }
 
-TEST(GroupThousandsTest, CommasBetweenGroupsOfThree) {
-  constexpr std::int64_t kMax32 = std::numeric_limits<std::int32_t>::max();
-  struct Case {
-    std::int64_t n;
-    const char* want;
-  } cases[] = {
-      {0, "0"},
-      {7, "7"},
-      {999, "999"},
-      {1000, "1,000"},
-      {12345, "12,345"},
-      {999999, "999,999"},
-      {1000000, "1,000,000"},
-      {98765432, "98,765,432"},
-      {123456789, "123,456,789"},
-      {kMax32, "2,147,483,647"},
-      {kMax32 + 1, "2,147,483,648"},
-      {10000000000, "10,000,000,000"},
-      {std::numeric_limits<std::int64_t>::max(), "9,223,372,036,854,775,807"},
-      {-1, "-1"},
-      {-999, "-999"},
-      {-1000, "-1,000"},
-      {-123456, "-123,456"},
-      {-2147483648LL, "-2,147,483,648"},
-      {std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(GroupThousands(c.n).str(), c.want) << c.n;
-}
-
 TEST(UpperTextTest, OnlyTheLettersAToZChange) {
   EXPECT_EQ(UpperText("r n").str(), "R N");
   EXPECT_EQ(UpperText("").str(), "");

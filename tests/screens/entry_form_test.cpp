@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "screens/main_screen.h"
-#include "sim/game_state.h"
+#include "game/game_state.h"
 #include "tests/screens/screens_start.h"
 #include "tests/support/fakes.h"
 #include "toolkit/field.h"

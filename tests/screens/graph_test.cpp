@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "sim/game_state.h"
+#include "game/game_state.h"
 #include "tests/screens/screens_start.h"
 #include "tests/support/fakes.h"
 #include "toolkit/keys.h"
@@ -24,9 +24,9 @@ constexpr std::uint64_t kMax64 = std::numeric_limits<std::uint64_t>::max();
 TEST(GraphScaleTest, HundredthsOfTheScale) {
   struct Case {
     std::uint64_t m;
-    GraphHundredths k;
+    WideSum k;
   };
-  const GraphHundredths past64 = (GraphHundredths{4} << 64) + 10'061'860'403'841'573'654u;
+  const WideSum past64 = (WideSum{4} << 64) + 10'061'860'403'841'573'654u;
   for (const Case c : {Case{0, 100}, Case{1, 100}, Case{22, 100}, Case{23, 154}, Case{44, 250},
                        Case{255, 1209}, Case{1'000'000'000'000, 4'545'454'545'504},
                        Case{kMax64, past64}}) {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "screens/main_screen.h"
-#include "sim/game_state.h"
+#include "game/game_state.h"
 #include "tests/screens/screens_start.h"
 #include "tests/support/fakes.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "screenlib/writers.h"
-#include "sim/game_state.h"
+#include "game/game_state.h"
 #include "tests/screens/main_screen_fixture.h"
 #include "tests/support/fakes.h"
 #include "toolkit/screen.h"

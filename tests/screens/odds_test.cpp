@@ -1,4 +1,4 @@
-#include "screens/odds.h"
+#include "screens/expectations.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "screens/odds_page.h"
-#include "sim/game_state.h"
+#include "game/game_state.h"
 #include "tests/screens/screens_start.h"
 #include "tests/support/fakes.h"
 #include "toolkit/screen.h"
@@ -77,7 +77,7 @@ TEST_F(OddsTest, ExpectedTalliesOfFiveSixNumberSets) {
     const ExpectedWays e = ExpectedSince();
     const char* texts[] = {c.three, c.four, c.five, c.six};
     for (unsigned m = 3; m <= 6; ++m) {
-      const WaysSum want = WaysSum{Hypergeometric(6, m)} * 5 * static_cast<std::uint64_t>(c.weeks);
+      const WideSum want = WideSum{Hypergeometric(6, m)} * 5 * static_cast<std::uint64_t>(c.weeks);
       EXPECT_TRUE(e[m] == want) << c.weeks << " weeks, " << m << " matches";
       EXPECT_EQ(ExpectedTallyText(e[m]).str(), texts[m - 3]) << c.weeks << " weeks, " << m;
     }
@@ -149,29 +149,22 @@ TEST_F(OddsTest, ExpectationsFollowTheSetsOfEachWeek) {
   NoteSetsChanged();
   Game.GamesPlayed = 3'000;
   ExpectedWays e = ExpectedSince();
-  EXPECT_TRUE(e[3] == WaysSum{Hypergeometric(6, 3)} * 1'000 + WaysSum{Hypergeometric(3, 3)} * 2'000);
-  EXPECT_TRUE(e[4] == WaysSum{Hypergeometric(6, 4)} * 1'000);
-  EXPECT_TRUE(e[6] == WaysSum{1} * 1'000);
+  EXPECT_TRUE(e[3] == WideSum{Hypergeometric(6, 3)} * 1'000 + WideSum{Hypergeometric(3, 3)} * 2'000);
+  EXPECT_TRUE(e[4] == WideSum{Hypergeometric(6, 4)} * 1'000);
+  EXPECT_TRUE(e[6] == WideSum{1} * 1'000);
 
   Game.GamesPlayed = 0;
   ResetExpectations();
   Game.GamesPlayed = 10;
   e = ExpectedSince();
-  EXPECT_TRUE(e[3] == WaysSum{Hypergeometric(3, 3)} * 10);
+  EXPECT_TRUE(e[3] == WideSum{Hypergeometric(3, 3)} * 10);
   EXPECT_TRUE(e[4] == 0);
 }
 
-TEST(OddsTextTest, FiguresOfAnySize) {
-  EXPECT_EQ(GroupedText(0).str(), "0");
-  EXPECT_EQ(GroupedText(1'234'567).str(), "1,234,567");
-  EXPECT_EQ(GroupedText(WaysSum{1} << 64).str(), "18,446,744,073,709,551,616");
+TEST(OddsTextTest, ExpectedTallies) {
   // 99.95 (just past it) rounds up to 100.0 and is written whole; 99.94 keeps its decimal.
-  EXPECT_EQ(ExpectedTallyText((WaysSum{kDrawings} * 9'995 + 99) / 100).str(), "100");
-  EXPECT_EQ(ExpectedTallyText(WaysSum{kDrawings} * 9'994 / 100).str(), "99.9");
-  EXPECT_EQ(RatioText(63, 250).str(), "0.2520");
-  EXPECT_EQ(RatioText(1, 3).str(), "0.3333");
-  EXPECT_EQ(RatioText(2, 3).str(), "0.6667");
-  EXPECT_EQ(RatioText(5, 1).str(), "5.0000");
+  EXPECT_EQ(ExpectedTallyText((WideSum{kDrawings} * 9'995 + 99) / 100).str(), "100");
+  EXPECT_EQ(ExpectedTallyText(WideSum{kDrawings} * 9'994 / 100).str(), "99.9");
 }
 
 // A run of 100,000 weeks under the fakes' fixed random sequence.

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "screens/screens.h"
-#include "sim/game_state.h"
+#include "game/game_state.h"
 #include "tests/support/fakes.h"
 
 namespace kelbo::testing {

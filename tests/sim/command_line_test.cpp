@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "screens/main_screen.h"
-#include "sim/game_state.h"
+#include "game/game_state.h"
 #include "sim/program_state.h"
 #include "tests/support/fakes.h"
 #include "toolkit/program_exit.h"

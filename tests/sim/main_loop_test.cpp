@@ -1,4 +1,6 @@
 #include "sim/main_loop.h"
+#include "sim/start_up.h"
+#include "sim/program.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +8,7 @@
 
 #include "screens/main_screen.h"
 #include "sim/command_line.h"
-#include "sim/game_state.h"
+#include "game/game_state.h"
 #include "sim/program_state.h"
 #include "tests/support/fakes.h"
 #include "toolkit/keys.h"
@@ -30,7 +32,7 @@ class MainLoopTest : public ::testing::Test {
     StartUpBeforeLoop();
   }
   // Empty sets, so that no week at the fastest speed can end the run, and a
-  // millisecond a reading of the clock, so that each batch is one stride.
+  // millisecond a reading of the clock, so that the fast weeks are one stride.
   void FastestWithoutJackpot() {
     ClearPickSets();
     ShowPickSets();
@@ -145,7 +147,7 @@ TEST_F(MainLoopTest, F9ResetsButPanelsKeepOldFigures) {
 TEST_F(MainLoopTest, FastestSpeedMakesNoPauseAndStillSeesKeys) {
   ClearPickSets();
   ShowPickSets();
-  // At the fastest speed, a millisecond a reading: each batch one stride.
+  // At the fastest speed, a millisecond a reading: the fast weeks one stride.
   fp.terminal.on_present = [&](const ScreenModel&, bool) {
     if (Game.Running && Game.SpeedDelay == 0) fp.clock.tick_us = 1'000;
   };
@@ -154,7 +156,7 @@ TEST_F(MainLoopTest, FastestSpeedMakesNoPauseAndStillSeesKeys) {
   std::int64_t start = fp.clock.now_us;
   EXPECT_EQ(Run(), -1);
   EXPECT_EQ(Game.SpeedDelay, 0);
-  // Weeks in batches of at least a stride: thousands of weeks ran.
+  // Fast weeks of at least a stride: thousands of weeks ran.
   EXPECT_GT(Game.GamesPlayed, 1000);
   EXPECT_LT(fp.clock.now_us - start, 100'000 + std::int64_t{EscDelayMs()} * 1000);
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "screens/main_screen.h"
-#include "sim/game_state.h"
+#include "game/game_state.h"
 #include "sim/main_loop.h"
 #include "sim/panels.h"
 #include "sim/program_state.h"

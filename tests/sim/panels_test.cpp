@@ -10,7 +10,7 @@
 
 #include "screenlib/writers.h"
 #include "screens/main_screen.h"
-#include "sim/game_state.h"
+#include "game/game_state.h"
 #include "sim/program_state.h"
 #include "tests/support/fakes.h"
 #include "toolkit/keys.h"

@@ -1,11 +1,12 @@
 #include "sim/program_state.h"
+#include "sim/start_up.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "sim/command_line.h"
-#include "sim/game_state.h"
+#include "game/game_state.h"
 #include "sim/main_loop.h"
 #include "tests/support/fakes.h"
 #include "toolkit/screen.h"
@@ -38,7 +39,7 @@ ScreenModel FirstWeek(TimeOfDay local) {
 void ALongerRun() {
   FakePlatform fp;
   ResetProgramState(fp.platform());
-  // A millisecond a reading: each batch at full speed is one stride.
+  // A millisecond a reading: the fast weeks at full speed are one stride.
   fp.clock.tick_us = 1'000;
   fp.clock.local = {23, 59, 59, 99};
   SetCommandLine({"r", "n"});

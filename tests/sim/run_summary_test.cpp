@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/game_state.h"
+#include "game/game_state.h"
 #include "tests/support/fakes.h"
 
 namespace kelbo {

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "sim/game_state.h"
+#include "game/game_state.h"
 #include "sim/program_state.h"
-#include "tests/sim/seeded_source.h"
+#include "tests/support/seeded_source.h"
 
 #include "tests/support/fakes.h"
 
@@ -59,7 +59,7 @@ std::string Replay(RandomSource& source, std::uint64_t seed) {
   for (int s = 1; s <= 5; ++s) out << "set " << s << " " << Game.PickSets[static_cast<std::size_t>(s)].SetText.view() << "\n";
   out << "drawings " << kWeeks << "\n";
   for (int week = 1; week <= kWeeks; ++week) {
-    // The bare generator, as a batch plays, or the source's Below, as a pass does.
+    // The bare generator, as the fast weeks play, or the source's Below, as a pass does.
     if (Xoshiro256* gen = source.Generator())
       PlayWeek(Game, *gen);
     else

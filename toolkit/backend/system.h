@@ -8,7 +8,7 @@
 #include <string>
 
 #include "toolkit/platform.h"
-#include "toolkit/random_generator.h"
+#include "toolkit/core/random_generator.h"
 
 namespace kelbo {
 

@@ -10,8 +10,8 @@
 
 #include "screens/key_help.h"
 #include "sim/command_line.h"
-#include "sim/main_loop.h"
-#include "sim/runs.h"
+#include "sim/program.h"
+#include "runs/runs.h"
 #include "toolkit/backend/system.h"
 #include "toolkit/backend/terminal.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "toolkit/platform.h"
-#include "toolkit/random_generator.h"
+#include "toolkit/core/random_generator.h"
 
 namespace kelbo::testing {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "sim/runs_batch.h"
+#include "runs/batch.h"
 
 namespace kelbo {
 

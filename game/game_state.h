@@ -7,8 +7,8 @@
 #include <bitset>
 #include <cstdint>
 
-#include "toolkit/random_generator.h"
-#include "toolkit/text.h"
+#include "toolkit/core/random_generator.h"
+#include "toolkit/core/text.h"
 
 namespace kelbo {
 
@@ -173,11 +173,34 @@ inline void CountWeek(GameState& game) {
   }
 }
 
-inline void ComputeBucksWon(GameState& game) {
-  game.BucksWon = 5 * game.ThreeMatches + 150 * game.FourMatches + 1000 * game.FiveMatches;
+// The prize table: the dollars three, four and five matches of one set
+// bring. The jackpot's worth is the caller's to say (the screen counts it as
+// nothing).
+inline constexpr std::int64_t kPrizeThree = 5;
+inline constexpr std::int64_t kPrizeFour = 150;
+inline constexpr std::int64_t kPrizeFive = 1000;
+// A ticket is one set for one week; a week's five tickets cost kWeekCharge.
+inline constexpr std::int64_t kTicketPrice = 1;
+inline constexpr std::int64_t kSetsPerWeek = 5;
+inline constexpr std::int64_t kWeekCharge = kTicketPrice * kSetsPerWeek;
+
+// The winnings of these tallies, in the caller's type so that each keeps its
+// width (64 bits on the screen, 128 in a batch's sums, double for odds).
+template <typename Sum>
+constexpr Sum Winnings(Sum three, Sum four, Sum five, Sum six = Sum(0), Sum jackpot = Sum(0)) {
+  return three * Sum(kPrizeThree) + four * Sum(kPrizeFour) + five * Sum(kPrizeFive) + six * jackpot;
+}
+// What `weeks` weeks of the five tickets cost.
+template <typename Sum>
+constexpr Sum Spending(Sum weeks) {
+  return weeks * Sum(kWeekCharge);
 }
 
-inline void ChargeWeek(GameState& game) { game.BucksSpent += 5; }
+inline void ComputeBucksWon(GameState& game) {
+  game.BucksWon = Winnings(game.ThreeMatches, game.FourMatches, game.FiveMatches);
+}
+
+inline void ChargeWeek(GameState& game) { game.BucksSpent += kWeekCharge; }
 
 // One week: the drawing, its scoring, the count of weeks and games, the
 // winnings and the charge. Every road that plays a week plays it here.

@@ -1,6 +1,8 @@
-#include "screens/odds.h"
+#include "game/odds.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 
 namespace kelbo {
 
@@ -45,22 +47,6 @@ SetNumbers NumbersOf(const PickSet& set) {
   return s;
 }
 
-struct Ledger {
-  ExpectedWays closed{};    // the stretches before the current one
-  MatchWays weekly{};       // the sets held now, in one week
-  std::int64_t since = 0;   // Game.GamesPlayed when the current stretch began
-};
-Ledger g_ledger;
-
-MatchWays SumOfSets() {
-  MatchWays w{};
-  for (std::size_t s = 1; s <= 5; ++s) {
-    const MatchWays one = SetMatchWays(Game.PickSets[s]);
-    for (std::size_t m = 0; m <= 6; ++m) w[m] += one[m];
-  }
-  return w;
-}
-
 }  // namespace
 
 MatchWays SetMatchWays(const PickSet& set) {
@@ -78,8 +64,7 @@ MatchWays SetMatchWays(const PickSet& set) {
 }
 
 std::uint64_t BreakEvenJackpot() {
-  const std::uint64_t prizes = 5 * Choose(6, 3) * Choose(43, 3) + 150 * Choose(6, 4) * Choose(43, 2) +
-                               1000 * Choose(6, 5) * Choose(43, 1);
+  const std::uint64_t prizes = Winnings(SixNumberWays(3), SixNumberWays(4), SixNumberWays(5));
   return kDrawings - prizes;
 }
 
@@ -110,29 +95,61 @@ std::uint64_t JackpotDrawings(const std::array<PickSet, 6>& sets) {
   return static_cast<std::uint64_t>(total);
 }
 
-void ResetExpectations() {
-  g_ledger = Ledger{};
-  g_ledger.weekly = SumOfSets();
-  g_ledger.since = Game.GamesPlayed;
+std::uint64_t SixNumberWays(unsigned m) { return Choose(6, m) * Choose(43, 6 - m); }
+
+double ExpectedReturnPerDollar(std::uint64_t jackpot) {
+  const double prizes = Winnings<double>(static_cast<double>(SixNumberWays(3)), static_cast<double>(SixNumberWays(4)),
+                                         static_cast<double>(SixNumberWays(5)), 1.0, static_cast<double>(jackpot));
+  return prizes / static_cast<double>(kDrawings) / static_cast<double>(kTicketPrice);
 }
 
-void ResetOddsLedger() { g_ledger = Ledger{}; }
+double LogChanceWaitLonger(double p, double w) { return w * std::log1p(-p); }
+double ChanceWaitLonger(double p, double w) { return std::exp(LogChanceWaitLonger(p, w)); }
+double ChanceWaitWithin(double p, double w) { return -std::expm1(LogChanceWaitLonger(p, w)); }
 
-void NoteSetsChanged() {
-  g_ledger.closed = ExpectedSince();
-  g_ledger.weekly = SumOfSets();
-  g_ledger.since = Game.GamesPlayed;
+namespace {
+constexpr double kDrawingsF = static_cast<double>(kDrawings);
+}  // namespace
+
+void ExactWaits::Add(unsigned jackpot_drawings, std::uint64_t runs) {
+  by_drawings_[std::min(jackpot_drawings, 5u)] += runs;
+  total_ += runs;
 }
 
-ExpectedWays ExpectedSince() {
-  ExpectedWays e = g_ledger.closed;
-  const std::int64_t weeks = Game.GamesPlayed - g_ledger.since;
-  if (weeks <= 0) return e;
-  for (std::size_t m = 0; m <= 6; ++m)
-    e[m] += WaysSum{g_ledger.weekly[m]} * static_cast<std::uint64_t>(weeks);
-  return e;
+double ExactWaits::Cdf(std::uint64_t w) const {
+  if (total_ == 0) return 0;
+  double won = 0;
+  for (unsigned d = 1; d <= 5; ++d)
+    if (by_drawings_[d] != 0)
+      won += static_cast<double>(by_drawings_[d]) * ChanceWaitWithin(d / kDrawingsF, static_cast<double>(w));
+  return won / static_cast<double>(total_);
 }
 
-MatchWays WeeklyWays() { return g_ledger.weekly; }
+std::uint64_t ExactWaits::Quantile(double q) const {
+  std::uint64_t lo = 0, hi = std::uint64_t{1} << 40;
+  while (hi - lo > 1) {
+    const std::uint64_t mid = lo + (hi - lo) / 2;
+    (Cdf(mid) >= q ? hi : lo) = mid;
+  }
+  return hi;
+}
+
+double ExactWaits::Mean() const {
+  if (total_ == 0) return 0;
+  double sum = 0;
+  for (unsigned d = 1; d <= 5; ++d) sum += static_cast<double>(by_drawings_[d]) * (kDrawingsF / d);
+  return sum / static_cast<double>(total_);
+}
+
+double ExactWaits::MeanCapped(std::uint64_t cap) const {
+  if (total_ == 0) return 0;
+  double sum = 0;
+  // The sum over k < cap of P(wait > k) = (1 - (1 - p)^cap) / p.
+  for (unsigned d = 1; d <= 5; ++d) {
+    const double p = d / kDrawingsF;
+    sum += static_cast<double>(by_drawings_[d]) * (ChanceWaitWithin(p, static_cast<double>(cap)) / p);
+  }
+  return sum / static_cast<double>(total_);
+}
 
 }  // namespace kelbo

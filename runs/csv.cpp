@@ -1,7 +1,10 @@
-#include "sim/runs_csv.h"
+#include "runs/csv.h"
 
 #include <bit>
 #include <cerrno>
+
+#include "game/game_state.h"
+#include "toolkit/core/number_text.h"
 
 namespace kelbo {
 
@@ -15,25 +18,13 @@ std::string CsvRow(std::uint64_t run, std::uint64_t seed, const RunResult& r, st
     if (!numbers.empty()) numbers += ' ';
     numbers += std::to_string(std::countr_zero(m));
   }
-  __extension__ typedef unsigned __int128 Wide;
-  const Wide spent = Wide{r.weeks} * 5;
-  const Wide won = Wide{r.three} * 5 + Wide{r.four} * 150 + Wide{r.five} * 1000 + Wide{r.six} * jackpot;
-  auto text = [](Wide n) {
-    char digits[40];
-    int len = 0;
-    do {
-      digits[len++] = static_cast<char>('0' + static_cast<int>(n % 10));
-      n /= 10;
-    } while (n != 0);
-    std::string s;
-    while (len > 0) s += digits[--len];
-    return s;
-  };
-  const std::string net = won >= spent ? text(won - spent) : "-" + text(spent - won);
+  const WideSum spent = Spending(WideSum{r.weeks});
+  const WideSum won = Winnings<WideSum>(r.three, r.four, r.five, r.six, jackpot);
+  const std::string net = won >= spent ? DecimalNumber(won - spent) : "-" + DecimalNumber(spent - won);
   return std::to_string(run) + "," + std::to_string(seed) + "," + std::to_string(r.weeks) + "," +
          std::to_string(r.winning_set) + "," + numbers + "," + std::to_string(r.three) + "," +
          std::to_string(r.four) + "," + std::to_string(r.five) + "," + std::to_string(r.six) + "," +
-         text(spent) + "," + text(won) + "," + net + "\n";
+         DecimalNumber(spent) + "," + DecimalNumber(won) + "," + net + "\n";
 }
 
 bool CsvWriter::Put(const std::string& s) {

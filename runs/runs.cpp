@@ -1,4 +1,4 @@
-#include "sim/runs.h"
+#include "runs/runs.h"
 
 #include <langinfo.h>
 #include <unistd.h>
@@ -14,11 +14,12 @@
 #include <new>
 #include <system_error>
 
-#include "sim/runs_batch.h"
-#include "sim/runs_csv.h"
-#include "sim/runs_options.h"
-#include "sim/runs_report.h"
-#include "sim/runs_signals.h"
+#include "runs/batch.h"
+#include "runs/csv.h"
+#include "runs/options.h"
+#include "runs/report.h"
+#include "toolkit/core/number_text.h"
+#include "runs/signals.h"
 
 namespace kelbo {
 

@@ -7,6 +7,18 @@
 
 namespace kelbo {
 
+// splitmix64's output function: a bijection of 64-bit words that spreads
+// every input bit over the whole word. Seeding the generator and deriving a
+// batch's run seeds both mix through it.
+constexpr std::uint64_t SplitMix64Mix(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+// splitmix64's step between two outputs.
+inline constexpr std::uint64_t kSplitMix64Gamma = 0x9E3779B97F4A7C15u;
+
 class Xoshiro256 {
  public:
   Xoshiro256() { Seed(0); }
@@ -46,11 +58,8 @@ class Xoshiro256 {
  private:
   static constexpr std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
   static std::uint64_t SplitMix64(std::uint64_t& x) {
-    x += 0x9E3779B97F4A7C15u;
-    std::uint64_t z = x;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-    return z ^ (z >> 31);
+    x += kSplitMix64Gamma;
+    return SplitMix64Mix(x);
   }
 
   std::uint64_t s_[4] = {};

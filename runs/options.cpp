@@ -1,4 +1,4 @@
-#include "sim/runs_options.h"
+#include "runs/options.h"
 
 #include <cstddef>
 #include <string_view>

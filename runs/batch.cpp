@@ -1,11 +1,11 @@
-#include "sim/runs_batch.h"
+#include "runs/batch.h"
 
 #include <sched.h>
 
 #include <algorithm>
 
-#include "screens/odds.h"
-#include "toolkit/random_generator.h"
+#include "game/odds.h"
+#include "toolkit/core/random_generator.h"
 
 namespace kelbo {
 
@@ -35,10 +35,7 @@ template <class Gen>
 }  // namespace
 
 std::uint64_t RunSeed(std::uint64_t batch_seed, std::uint64_t index) {
-  std::uint64_t z = batch_seed + (index + 1) * 0x9E3779B97F4A7C15u;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-  return z ^ (z >> 31);
+  return SplitMix64Mix(batch_seed + (index + 1) * kSplitMix64Gamma);
 }
 
 unsigned UsableCores() {

@@ -1,4 +1,4 @@
-#include "sim/runs_signals.h"
+#include "runs/signals.h"
 
 #include <signal.h>
 

@@ -1,4 +1,4 @@
-#include "sim/game_state.h"
+#include "game/game_state.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/program_state.h"
-#include "tests/sim/seeded_source.h"
+#include "tests/support/seeded_source.h"
 
 #include "tests/support/fakes.h"
 
@@ -18,7 +17,10 @@ using testing::FakePlatform;
 
 class GameStateTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProgramState(fp.platform()); }
+  void SetUp() override {
+    ResetGameState();
+    SetRandomSource(&fp.random);
+  }
   // Gives set s exactly these numbers.
   void SetPicks(int s, std::initializer_list<int> numbers) {
     Game.PickFlags.fill(0);
@@ -222,7 +224,7 @@ TEST_F(GameStateTest, DrawWeekIsDrawSixNumbersThenBuildDrawnText) {
   std::vector<Record> by_parts, whole;
   for (std::vector<Record>* out : {&by_parts, &whole}) {
     SeededSource source(99, false);
-    ResetProgramState(fp.platform());
+    ResetGameState();
     SetRandomSource(&source);
     Game.PickFlags[9] = 9;  // a pick mark left over: the drawing clears it
     for (int i = 0; i < 2000; ++i) {
@@ -285,7 +287,8 @@ TEST_F(GameStateTest, ScoringFollowsEveryChangeOfTheSets) {
   ClearPickSets();
   EXPECT_EQ(score({1, 2, 3, 4, 5, 6}), (std::vector<std::int64_t>{0, 0, 0, 0}));
   for (int s = 1; s <= 5; ++s) SetPicks(s, {1, 2, 3, 4, 5, 6});
-  ResetProgramState(fp.platform());  // a fresh record holds empty sets
+  ResetGameState();  // a fresh record holds empty sets
+  SetRandomSource(&fp.random);
   EXPECT_EQ(score({1, 2, 3, 4, 5, 6}), (std::vector<std::int64_t>{0, 0, 0, 0}));
 }
 

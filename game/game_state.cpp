@@ -1,4 +1,4 @@
-#include "sim/game_state.h"
+#include "game/game_state.h"
 
 namespace kelbo {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "sim/runs.h"
-#include "sim/runs_batch.h"
-#include "sim/runs_csv.h"
-#include "sim/runs_options.h"
-#include "sim/runs_report.h"
+#include "runs/runs.h"
+#include "runs/batch.h"
+#include "runs/csv.h"
+#include "runs/options.h"
+#include "runs/report.h"
 
 namespace kelbo {
 namespace {
@@ -85,44 +85,6 @@ TEST(RunsOptionsTest, EachBadCommandLineNamesItsProblem) {
     EXPECT_NE(p.problem.find(c.problem), std::string::npos) << p.problem;
     EXPECT_EQ(p.problem.find('\n'), std::string::npos) << "one line: " << p.problem;
   }
-}
-
-// ---- The exact odds ----
-
-TEST(ExactWaitsTest, FiveDifferentSetsWaitAsTheGeometricLawSays) {
-  ExactWaits five;
-  five.Add(5, 1000);
-  // The smallest w with 1 - (1 - p)^w >= q, p = 5 / 13,983,816.
-  EXPECT_EQ(five.Quantile(0.1), 294'669u);
-  EXPECT_EQ(five.Quantile(0.5), 1'938'569u);
-  EXPECT_EQ(five.Quantile(0.9), 6'439'785u);
-  EXPECT_NEAR(five.Mean(), 2'796'763.2, 1e-6);
-  EXPECT_LT(five.Cdf(294'668), 0.1);
-  EXPECT_GE(five.Cdf(294'669), 0.1);
-  // A run of at most one week plays one week; a long cap nears the mean.
-  EXPECT_NEAR(five.MeanCapped(1), 1.0, 1e-12);
-  EXPECT_NEAR(five.MeanCapped(2600), 2598.8, 0.05);
-  EXPECT_NEAR(five.MeanCapped(1'000'000'000), five.Mean(), 1e-3);
-}
-
-TEST(ExactWaitsTest, RunsWithCoincidingSetsCountUnderTheirOwnOdds) {
-  ExactWaits mix;
-  mix.Add(5, 3);
-  mix.Add(1, 1);  // five copies of one set: one drawing in 13,983,816
-  EXPECT_NEAR(mix.Mean(), (3 * 2'796'763.2 + 13'983'816.0) / 4, 1e-6);
-  ExactWaits one;
-  one.Add(1);
-  ExactWaits five;
-  five.Add(5);
-  const std::uint64_t w = 2'000'000;
-  EXPECT_NEAR(mix.Cdf(w), (3 * five.Cdf(w) + one.Cdf(w)) / 4, 1e-12);
-  EXPECT_GT(mix.Quantile(0.5), five.Quantile(0.5));
-}
-
-TEST(ExactWaitsTest, ReturnPerDollarAndBreakEven) {
-  EXPECT_NEAR(ExpectedReturnPerDollar(0), 3'523'850.0 / 13'983'816.0, 1e-12);
-  EXPECT_EQ(BreakEvenJackpot(), 10'459'966u);
-  EXPECT_NEAR(ExpectedReturnPerDollar(BreakEvenJackpot()), 1.0, 1e-12);
 }
 
 // ---- A seeded batch against the exact odds ----

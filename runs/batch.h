@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "sim/game_state.h"
+#include "game/game_state.h"
 
 namespace kelbo {
 

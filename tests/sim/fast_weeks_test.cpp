@@ -1,5 +1,5 @@
-// Weeks in batches at the fastest speed, against the same run with every
-// display written after every week the batches play: one seeded run with the
+// The fast weeks at the fastest speed, against the same run with every
+// display written after every week they play: one seeded run with the
 // same keys, the whole screen model compared at every point where the
 // terminal was handed it.
 #include <gtest/gtest.h>
@@ -12,11 +12,13 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/game_state.h"
+#include "game/game_state.h"
+#include "sim/program.h"
+#include "sim/fast_weeks.h"
 #include "sim/main_loop.h"
 #include "sim/program_state.h"
 #include "screens/main_screen.h"
-#include "tests/sim/seeded_source.h"
+#include "tests/support/seeded_source.h"
 #include "tests/support/fakes.h"
 #include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
@@ -48,8 +50,8 @@ struct ScriptedRun {
 ScriptedRun RunScripted(bool every_week) {
   testing::FakePlatform fp;
   ResetProgramState(fp.platform());
-  SetBatchShowsEveryWeek(every_week);
-  // A clock that moves as the loop looks at it: ten strides of a batch to
+  SetFastWeeksShowEveryWeek(every_week);
+  // A clock that moves as the loop looks at it: ten strides of the fast weeks to
   // its millisecond. The toolkit's frame cap keeps 60 frames a second.
   fp.clock.tick_us = 100;
   // A new minute at every reading of the clock: a time line written late or
@@ -107,7 +109,7 @@ ScriptedRun RunScripted(bool every_week) {
     if (run.reads.size() > 20'000) Halt(99);
     if (Game.GamesPlayed < last_games) run.weeks += last_games;
     last_games = Game.GamesPlayed;
-    // Set 1's drawing some way into the next batch, past its first stride
+    // Set 1's drawing some way into the next fast weeks, past its first stride
     // and so past a reading of the clock.
     if (!jackpot_queued && fp.clock.now_us >= jackpot_us && Game.RandomMode) {
       for (int week = 0; week < 1500; ++week) {
@@ -131,7 +133,7 @@ ScriptedRun RunScripted(bool every_week) {
   run.weeks += Game.GamesPlayed;
   run.reads.push_back({Screen(), true});
   t.on_present = nullptr;
-  SetBatchShowsEveryWeek(false);
+  SetFastWeeksShowEveryWeek(false);
   return run;
 }
 
@@ -149,7 +151,7 @@ std::string Differences(const ScreenModel& a, const ScreenModel& b) {
   return out;
 }
 
-TEST(BatchTest, EveryReadSeesWhatAPassPerWeekWouldHaveMade) {
+TEST(FastWeeksTest, EveryReadSeesWhatAPassPerWeekWouldHaveMade) {
   const ScriptedRun at_once = RunScripted(true);
   const ScriptedRun held = RunScripted(false);
   EXPECT_EQ(held.code, 0);
@@ -175,11 +177,11 @@ TEST(BatchTest, EveryReadSeesWhatAPassPerWeekWouldHaveMade) {
                 a.model.cursor_row == b.model.cursor_row && a.model.shape == b.model.shape &&
                 a.model.spare_row == b.model.spare_row)
         << "read " << i << " of " << held.reads.size() << (b.forced ? " (forced)" : "")
-        << "\nevery week written:\n" << Rows(a.model) << "\nbatches:\n" << Rows(b.model);
+        << "\nevery week written:\n" << Rows(a.model) << "\nfast weeks:\n" << Rows(b.model);
   }
 }
 
-// Figures that start just below a new width, run in batches and with every
+// Figures that start just below a new width, run as fast weeks and with every
 // week written.
 struct Start {
   const char* name;
@@ -218,7 +220,7 @@ WidthRun RunFromStart(const Start& start, bool every_week) {
   ResetProgramState(fp.platform());
   testing::SeededSource source(8, true);
   SetRandomSource(&source);
-  SetBatchShowsEveryWeek(every_week);
+  SetFastWeeksShowEveryWeek(every_week);
   fp.clock.tick_us = 100;
   RandomPickSets();
   DrawMainScreen();
@@ -236,39 +238,39 @@ WidthRun RunFromStart(const Start& start, bool every_week) {
   WidthRun run;
   for (int i = 0; i < 12; ++i) {
     MainLoopPass();
-    RunBatch();
+    RunFastWeeks();
     run.cycles.push_back({Game.GamesPlayed, Screen()});
   }
   run.end = Game;
   run.next = source.Below(1'000'000);
-  SetBatchShowsEveryWeek(false);
+  SetFastWeeksShowEveryWeek(false);
   SetRandomSource(&fp.random);
   return run;
 }
 
-TEST(BatchTest, BatchesAcrossNewWidthsLeaveWhatPassesWould) {
+TEST(FastWeeksTest, FastWeeksAcrossNewWidthsLeaveWhatPassesWould) {
   for (const Start& start : kStarts) {
     SCOPED_TRACE(start.name);
     const WidthRun every = RunFromStart(start, true);
-    const WidthRun batched = RunFromStart(start, false);
-    ASSERT_EQ(every.cycles.size(), batched.cycles.size());
-    ASSERT_GT(batched.cycles.back().games - start.games, 50'000) << "hardly any weeks in batches";
-    for (std::size_t i = 0; i < batched.cycles.size(); ++i) {
-      ASSERT_EQ(every.cycles[i].games, batched.cycles[i].games);
-      ASSERT_TRUE(every.cycles[i].model.cells == batched.cycles[i].model.cells)
-          << "after cycle " << i << ", week " << batched.cycles[i].games << "\n"
-          << Differences(every.cycles[i].model, batched.cycles[i].model) << "every week written:\n"
-          << Rows(every.cycles[i].model) << "\nbatches:\n" << Rows(batched.cycles[i].model);
+    const WidthRun fast = RunFromStart(start, false);
+    ASSERT_EQ(every.cycles.size(), fast.cycles.size());
+    ASSERT_GT(fast.cycles.back().games - start.games, 50'000) << "hardly any fast weeks";
+    for (std::size_t i = 0; i < fast.cycles.size(); ++i) {
+      ASSERT_EQ(every.cycles[i].games, fast.cycles[i].games);
+      ASSERT_TRUE(every.cycles[i].model.cells == fast.cycles[i].model.cells)
+          << "after cycle " << i << ", week " << fast.cycles[i].games << "\n"
+          << Differences(every.cycles[i].model, fast.cycles[i].model) << "every week written:\n"
+          << Rows(every.cycles[i].model) << "\nfast weeks:\n" << Rows(fast.cycles[i].model);
     }
   }
 }
 
-// The batches' weeks are the week function's, played one after another on
+// The fast weeks are the week function's, played one after another on
 // the same generator: the record and the generator end where a plain replay
 // of as many weeks ends.
-TEST(BatchTest, BatchesPlayTheWeeksOfThePlainWeekFunction) {
+TEST(FastWeeksTest, FastWeeksPlayTheWeeksOfThePlainWeekFunction) {
   const Start& start = kStarts[0];
-  const WidthRun batched = RunFromStart(start, false);
+  const WidthRun fast = RunFromStart(start, false);
   GameState plain;
   Xoshiro256 gen;
   gen.Seed(8);
@@ -278,9 +280,9 @@ TEST(BatchTest, BatchesPlayTheWeeksOfThePlainWeekFunction) {
   plain.BucksSpent = start.spent;
   plain.Years = start.years;
   plain.Weeks = start.weeks;
-  while (plain.GamesPlayed < batched.end.GamesPlayed) PlayWeek(plain, gen);
+  while (plain.GamesPlayed < fast.end.GamesPlayed) PlayWeek(plain, gen);
   SpellOutDrawing(plain);
-  const GameState& b = batched.end;
+  const GameState& b = fast.end;
   EXPECT_EQ(plain.GamesPlayed, b.GamesPlayed);
   EXPECT_EQ(plain.Weeks, b.Weeks);
   EXPECT_EQ(plain.Years, b.Years);
@@ -294,7 +296,7 @@ TEST(BatchTest, BatchesPlayTheWeeksOfThePlainWeekFunction) {
   EXPECT_TRUE(plain.DrawnFlags == b.DrawnFlags);
   EXPECT_TRUE(plain.PickFlags == b.PickFlags);
   EXPECT_TRUE(plain.DrawCounts == b.DrawCounts);
-  EXPECT_EQ(gen.Below(1'000'000), batched.next);
+  EXPECT_EQ(gen.Below(1'000'000), fast.next);
 }
 
 }  // namespace

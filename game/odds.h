@@ -1,0 +1,76 @@
+// The exact odds of the weekly drawing: the ways a set matches, the drawings
+// that bring a jackpot, the wait for it and what a dollar of tickets brings
+// back. Pure arithmetic, shared by the odds page, the summary after the run
+// and the batch report.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "game/game_state.h"
+#include "toolkit/core/number_text.h"
+
+namespace kelbo {
+
+// C(n, k), exact while it fits 64 bits (every case of six from 49 does).
+std::uint64_t Choose(unsigned n, unsigned k);
+
+// The number of different drawings: C(49, 6).
+inline constexpr std::uint64_t kDrawings = 13'983'816;
+
+// One six-number set's ways to match exactly m of a drawing:
+// C(6, m) * C(43, 6 - m), the odds every player is quoted.
+std::uint64_t SixNumberWays(unsigned m);
+
+// The jackpot at which a dollar on one six-number set expects a dollar back:
+// the drawings less what three, four and five matches pay over all of them
+// (13,983,816 - 3,523,850).
+std::uint64_t BreakEvenJackpot();
+
+// What a dollar of tickets brings back on average: the prizes of one
+// six-number set, the jackpot counted as `jackpot` dollars.
+double ExpectedReturnPerDollar(std::uint64_t jackpot);
+
+// The expected wait for a jackpot that `drawings` of the kDrawings drawings
+// bring (more than 0), in whole weeks, rounded.
+std::uint64_t ExpectedJackpotWeeks(std::uint64_t drawings);
+
+// Of the kDrawings drawings, ways[m] give the set exactly m matches, counted
+// as ScoreWeek counts them: each entry that is the text of a drawn number
+// matches once. A set of k different numbers gets C(k, m) * C(49 - k, 6 - m).
+using MatchWays = std::array<std::uint64_t, 7>;
+MatchWays SetMatchWays(const PickSet& set);
+// The drawings that give at least one of sets 1..5 six matches (two equal
+// sets count once).
+std::uint64_t JackpotDrawings(const std::array<PickSet, 6>& sets);
+
+// The law of the wait for a jackpot that comes with chance p each week:
+// P(wait > w) = (1 - p)^w, kept as its logarithm so that both the chance and
+// its complement keep their precision when p is tiny.
+double LogChanceWaitLonger(double p, double w);
+// P(wait > w).
+double ChanceWaitLonger(double p, double w);
+// P(wait <= w) = 1 - (1 - p)^w.
+double ChanceWaitWithin(double p, double w);
+
+// The waits of a batch's runs as the exact odds give them: the wait of a run
+// whose sets win in d of the kDrawings drawings is geometric with
+// p = d / kDrawings, and the batch's is the mixture over its runs.
+class ExactWaits {
+ public:
+  void Add(unsigned jackpot_drawings, std::uint64_t runs = 1);
+  std::uint64_t runs() const { return total_; }
+  // The share of runs expected to have had their jackpot by week w.
+  double Cdf(std::uint64_t w) const;
+  // The smallest w with Cdf(w) >= q, for 0 < q < 1.
+  std::uint64_t Quantile(double q) const;
+  double Mean() const;
+  // The mean of min(wait, cap): the weeks a run of at most cap weeks plays.
+  double MeanCapped(std::uint64_t cap) const;
+
+ private:
+  std::array<std::uint64_t, 6> by_drawings_{};  // 1..5
+  std::uint64_t total_ = 0;
+};
+
+}  // namespace kelbo

@@ -1,0 +1,230 @@
+#include "runs/report.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+namespace kelbo {
+
+namespace {
+
+std::string Dollars(WideSum magnitude, bool negative = false) { return DollarText(magnitude, negative).str(); }
+std::string Dollars(SignedAmount a) { return Dollars(a.magnitude, a.negative); }
+
+// A mean to one decimal, grouped: 2,796,763.2.
+std::string Decimal1(double v) {
+  const double tenths = std::round(v * 10);
+  if (!(tenths < 1e30)) return "-";
+  const auto t = static_cast<WideSum>(tenths);
+  return GroupedNumber(t / 10) + "." + std::to_string(static_cast<int>(t % 10));
+}
+
+std::string Years(double weeks) { return GroupedNumber(static_cast<WideSum>(std::round(weeks / 52))); }
+
+// "1,234 (24 yrs)" in a column of its own.
+std::string WeeksAndYears(std::uint64_t w) {
+  return PadLeft(GroupedNumber(w), 11) + " " + PadRight("(" + Years(static_cast<double>(w)) + " yrs)", 14);
+}
+
+// A round bin width near `span`: 1, 2 or 5 times a power of ten.
+std::uint64_t RoundWidth(std::uint64_t span) {
+  std::uint64_t unit = 1;
+  for (;;) {
+    for (std::uint64_t m : {1u, 2u, 5u})
+      if (unit * m >= span) return unit * m;
+    unit *= 10;
+  }
+}
+
+// 1M, 1.04M, 200k, 2,500: the edge of a bar.
+std::string Edge(std::uint64_t w) {
+  if (w >= 1'000'000 && w % 1'000'000 == 0) return GroupedNumber(w / 1'000'000) + "M";
+  if (w >= 1'000'000 && w % 10'000 == 0) {
+    std::string hundredths = std::to_string(w / 10'000 % 100);
+    if (hundredths.size() < 2) hundredths.insert(0, "0");
+    if (hundredths.back() == '0') hundredths.pop_back();
+    return GroupedNumber(w / 1'000'000) + "." + hundredths + "M";
+  }
+  if (w >= 10'000 && w % 1'000 == 0) return GroupedNumber(w / 1'000) + "k";
+  return GroupedNumber(w);
+}
+
+}  // namespace
+
+std::string WaitHistogram(const std::vector<std::uint64_t>& sorted, const ExactWaits& exact,
+                          std::uint64_t cap, bool utf8) {
+  // Bars up to where 99 % of runs are expected to have won (or the cap),
+  // about fourteen of them; beyond that one open bar.
+  std::uint64_t upper = exact.Quantile(0.99);
+  if (cap != 0) upper = std::min(upper, cap);
+  const std::uint64_t width = RoundWidth((upper + 13) / 14);
+  std::uint64_t bars = (upper + width - 1) / width;
+  const bool open_end = cap == 0 || bars * width < cap;
+  struct Bar {
+    std::uint64_t lo, hi;  // waits lo < w <= hi
+    std::uint64_t count = 0;
+    double expected = 0;
+    std::string label;
+  };
+  std::vector<Bar> bar;
+  for (std::uint64_t b = 0; b < bars; ++b) {
+    const std::uint64_t lo = b * width, hi = cap != 0 ? std::min(cap, lo + width) : lo + width;
+    bar.push_back({lo, hi, 0, 0, Edge(lo) + " - " + Edge(hi)});
+  }
+  if (open_end) {
+    const std::uint64_t lo = bars * width, hi = cap != 0 ? cap : UINT64_MAX;
+    bar.push_back({lo, hi, 0, 0, cap != 0 ? Edge(lo) + " - " + Edge(cap) : "over " + Edge(lo)});
+  }
+  const double runs = static_cast<double>(exact.runs());
+  for (Bar& b : bar) {
+    const auto from = std::upper_bound(sorted.begin(), sorted.end(), b.lo);
+    const auto to = std::upper_bound(sorted.begin(), sorted.end(), b.hi);
+    b.count = static_cast<std::uint64_t>(to - from);
+    const double upto = b.hi == UINT64_MAX ? 1.0 : exact.Cdf(b.hi);
+    b.expected = runs * (upto - exact.Cdf(b.lo));
+  }
+  double most = 1;
+  for (const Bar& b : bar) most = std::max({most, static_cast<double>(b.count), b.expected});
+
+  constexpr int kCells = 40;
+  const char* full = utf8 ? "\u2588" : "#";
+  const char* tick = utf8 ? "\u2502" : "|";
+  static const char* const kEighths[] = {"", "\u258F", "\u258E", "\u258D", "\u258C", "\u258B", "\u258A", "\u2589"};
+  std::size_t label_width = 0;
+  for (const Bar& b : bar) label_width = std::max(label_width, b.label.size());
+
+  std::string out = "Weeks to the jackpot, ";
+  out += utf8 ? "\u2588" : "#";
+  out += " runs, ";
+  out += tick;
+  out += " the count the exact odds expect:\n";
+  out += PadLeft("weeks", label_width) + std::string(kCells + 2, ' ') + "    runs  expected\n";
+  for (const Bar& b : bar) {
+    // The bar in eighths of a cell (whole cells without UTF-8); a bar with
+    // any run in it shows.
+    // The longest bar leaves a cell for its tick.
+    const double scale = (kCells - 1) / most;
+    const int units = utf8 ? 8 : 1;
+    auto length = static_cast<int>(std::lround(static_cast<double>(b.count) * scale * units));
+    if (b.count > 0 && length == 0) length = 1;
+    int tick_at = b.expected > 0 ? std::min(kCells - 1, static_cast<int>(b.expected * scale)) : -1;
+    // The tick never hides the bar's last part-cell: it moves just past it.
+    if (tick_at >= 0 && length % units != 0 && tick_at == length / units)
+      tick_at = std::min(kCells - 1, tick_at + 1);
+    std::string cells;
+    int col = 0;
+    for (; col < length / units; ++col) cells += col == tick_at ? tick : full;
+    if (length % units != 0) {
+      cells += kEighths[length % units];
+      ++col;
+    }
+    for (; col < kCells; ++col) cells += col == tick_at ? tick : " ";
+    out += PadLeft(b.label, label_width) + "  " + cells + PadLeft(GroupedNumber(b.count), 8) +
+           PadLeft(Decimal1(b.expected), 10) + "\n";
+  }
+  return out;
+}
+
+BatchShape ShapeOf(const RunsOptions& o, std::uint64_t batch_seed) {
+  BatchShape shape;
+  shape.batch_seed = batch_seed;
+  shape.first = o.first;
+  shape.runs = o.runs;
+  shape.years = o.years;
+  shape.jackpot = o.jackpot;
+  return shape;
+}
+
+std::string TimeLine(WideSum weeks, double seconds, unsigned jobs) {
+  const double per_second = seconds > 0 ? static_cast<double>(weeks) / seconds : 0;
+  return "Time: " + FixedText(seconds, 2) + " s, " + GroupedNumber(static_cast<WideSum>(per_second)) +
+         " weeks a second, " + Plural(jobs, "job", "jobs") + ".\n";
+}
+
+std::string RunsReport(const ReportInput& in) {
+  const BatchStatistics s = StatisticsOf(ShapeOf(in.options, in.batch_seed), *in.results);
+  return FormatReport(s, TimeLine(s.weeks, in.seconds, in.jobs), in.partial, in.utf8);
+}
+
+std::string FormatReport(const BatchStatistics& s, const std::string& time_line, bool partial, bool utf8) {
+  const BatchShape& o = s.shape;
+  const std::uint64_t cap = s.cap_weeks;
+
+  std::string out;
+  out += partial ? "KELBO runs (partial: stopped before the end)\n" : "KELBO runs\n";
+  out += Plural(s.played, "run", "runs") + " of five random sets, each " +
+         (cap != 0 ? "to its first jackpot or " + Plural(o.years, "year", "years")
+                   : std::string("to its first jackpot")) +
+         ".\n";
+  if (partial)
+    out += Plural(s.played - s.stopped, "run", "runs") + " ended, " + GroupedNumber(s.stopped) +
+           " stopped under way (counted as not won by their week), " +
+           GroupedNumber(o.runs - s.played) + " not begun.\n";
+  out += "Batch seed " + std::to_string(o.batch_seed) + ", runs " + std::to_string(o.first) + " to " +
+         std::to_string(o.first + o.runs - 1) + ".\n";
+  out += "Weeks simulated: " + GroupedNumber(s.weeks) + " (" + Years(static_cast<double>(s.weeks)) +
+         " years).\n";
+  out += time_line + "\n";
+
+  if (s.played == 0) return out;
+  const std::string none = cap != 0 && s.stopped == 0 ? "no jackpot in " + Plural(o.years, "year", "years")
+                                                      : std::string("no jackpot yet");
+  out += "Weeks to jackpot" + PadLeft("this batch", 14) + PadLeft("exact odds", 28) + "\n";
+  auto quantile_line = [&](const WaitQuantile& q, const char* label) {
+    std::string line = "  " + PadRight(label, 17);
+    line += q.batch ? WeeksAndYears(*q.batch) : PadRight("  " + none, 26);
+    line += "  ";
+    line += q.exact ? WeeksAndYears(*q.exact) : "  " + none;
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line + "\n";
+  };
+  out += quantile_line(s.quantiles[0], "10th percentile");
+  out += quantile_line(s.quantiles[1], "median");
+  {
+    const std::string e = s.exact_mean ? Decimal1(*s.exact_mean) : std::string("-  ");
+    out += "  " + PadRight(s.censored ? "mean played" : "mean", 17) +
+           PadRight(PadLeft(Decimal1(s.mean_played), 13), 28) + PadLeft(e, 13) + "\n";
+  }
+  out += quantile_line(s.quantiles[2], "90th percentile");
+  if (s.won > 0) {
+    out += "  " + PadRight("shortest", 17) + PadLeft(GroupedNumber(s.shortest), 11) + "   run " +
+           std::to_string(s.shortest_run) + ", seed " + std::to_string(RunSeed(o.batch_seed, s.shortest_run)) +
+           "\n";
+    out += "  " + PadRight("longest", 17) + PadLeft(GroupedNumber(s.longest), 11) + "   run " +
+           std::to_string(s.longest_run) + ", seed " + std::to_string(RunSeed(o.batch_seed, s.longest_run)) +
+           "\n";
+  }
+  if (s.censored) {
+    out += "Jackpots: " + GroupedNumber(s.won) + " of " + Plural(s.played, "run", "runs");
+    out += s.expected_won ? " (the exact odds expect " + Decimal1(*s.expected_won) + ").\n" : ".\n";
+  }
+  out += "Runs whose sets coincide: " + GroupedNumber(s.coinciding) +
+         (s.coinciding != 0 ? " (counted above under their own odds).\n" : ".\n");
+
+  out += "\nMoney per run\n";
+  out += "  spent " + PadLeft(Dollars(s.spent_per_run), 28) + "\n";
+  out += "  won   " + PadLeft(Dollars(s.won_per_run), 28) + "\n";
+  out += "  net   " + PadLeft(Dollars(s.net_per_run), 28) + "\n";
+  out += o.jackpot ? "  (a jackpot counted as " + Dollars(*o.jackpot) + ")\n"
+                   : "  (a jackpot counted as nothing: --jackpot gives it a value)\n";
+  out += "Each dollar brought back $" + FixedText(s.back_per_dollar, 4) + " (the exact odds: $" +
+         FixedText(s.exact_back_per_dollar, 4) + ").\n";
+  out += "Runs that ended ahead: " + GroupedNumber(s.ahead) + " of " + GroupedNumber(s.played) + " (" +
+         FixedText(100.0 * static_cast<double>(s.ahead) / static_cast<double>(s.played), 2) + " %).\n";
+  const std::uint64_t prizes = kDrawings - BreakEvenJackpot();
+  out += "Break-even jackpot for a dollar ticket: " + Dollars(BreakEvenJackpot()) + " (" +
+         GroupedNumber(kDrawings) + " - " + GroupedNumber(prizes) + "),\n" +
+         "  the prize at which the expected return of a dollar reaches a dollar.\n\n";
+  out += WaitHistogram(s.waits, s.exact, cap, utf8);
+  if (s.censored)
+    out += std::string(1, static_cast<char>(std::toupper(none[0]))) + none.substr(1) + ": " +
+           Plural(s.played - s.won, "run", "runs") +
+           (s.expected_not_won ? " (expected " + Decimal1(*s.expected_not_won) + ")"
+                           : std::string()) +
+           ".\n";
+  return out;
+}
+
+}  // namespace kelbo

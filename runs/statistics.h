@@ -1,0 +1,71 @@
+// The figures of a batch, computed once into one record: the report, and any
+// other output of the same batch, format what is here and compute nothing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "game/odds.h"
+#include "runs/batch.h"
+#include "toolkit/core/number_text.h"
+
+namespace kelbo {
+
+// What the statistics need to know of the batch beside its runs.
+struct BatchShape {
+  std::uint64_t batch_seed = 0;
+  std::uint64_t first = 0;        // the number of the batch's first run
+  std::uint64_t runs = 0;         // the runs planned
+  std::uint64_t years = 0;        // 0: each run to its jackpot
+  std::optional<std::uint64_t> jackpot;  // a jackpot's worth in dollars, if given
+};
+
+// A quantile of the waits: the k-th smallest wait of the batch for
+// k = ceil(q n) (none when fewer than k runs had their jackpot) beside the
+// exact odds' (none when it lies past the years).
+struct WaitQuantile {
+  unsigned tenths = 0;
+  std::optional<std::uint64_t> batch;
+  std::optional<std::uint64_t> exact;
+};
+
+// An amount with its sign kept apart, so that no 128-bit sum needs a sign.
+struct SignedAmount {
+  WideSum magnitude = 0;
+  bool negative = false;
+};
+
+struct BatchStatistics {
+  BatchShape shape;
+  std::uint64_t cap_weeks = 0;  // 52 years, or 0
+
+  // Tallies over the runs that were played (ended, or stopped under way).
+  std::uint64_t played = 0, won = 0, stopped = 0, coinciding = 0, ahead = 0;
+  WideSum weeks = 0, spent = 0, gained = 0;
+  // Of the runs that won: the shortest and longest waits and the runs (their
+  // numbers in the batch, --first counted in) that had them.
+  std::uint64_t shortest = UINT64_MAX, longest = 0, shortest_run = 0, longest_run = 0;
+  std::vector<std::uint64_t> waits;  // of the runs that won, sorted
+  ExactWaits exact;
+
+  // Figures from the tallies, once every run is in.
+  bool censored = false;  // some run played did not win
+  WaitQuantile quantiles[3];  // 10th, 50th, 90th percentiles
+  double mean_played = 0;  // weeks per run played
+  std::optional<double> exact_mean;  // of the waits, or of min(wait, cap) under a cap
+  // Under a cap: the runs the exact odds expect to win, and not to win.
+  std::optional<double> expected_won, expected_not_won;
+  SignedAmount spent_per_run, won_per_run, net_per_run;  // rounded, half away from zero
+  double back_per_dollar = 0, exact_back_per_dollar = 0;
+
+  // Adds one run, `index` its number within the batch (0-based, --first not
+  // counted); runs never begun are skipped.
+  void Add(std::uint64_t index, const RunResult& r);
+  // The figures, once every run is in.
+  void Finish();
+};
+
+BatchStatistics StatisticsOf(const BatchShape& shape, const std::vector<RunResult>& results);
+
+}  // namespace kelbo
