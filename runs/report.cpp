@@ -17,8 +17,7 @@ std::string Dollars(SignedAmount a) { return Dollars(a.magnitude, a.negative); }
 std::string Decimal1(double v) {
   const double tenths = std::round(v * 10);
   if (!(tenths < 1e30)) return "-";
-  const auto t = static_cast<WideSum>(tenths);
-  return GroupedNumber(t / 10) + "." + std::to_string(static_cast<int>(t % 10));
+  return TenthsText(static_cast<WideSum>(tenths)).str();
 }
 
 std::string Years(double weeks) { return GroupedNumber(static_cast<WideSum>(std::round(weeks / 52))); }

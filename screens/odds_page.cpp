@@ -117,10 +117,7 @@ void ShowJackpotWait() {
 Text ExpectedTallyText(WideSum ways) {
   const WideSum tenths = RoundedDiv(ways * 10, kDrawings);
   if (tenths >= 1000) return GroupedText(RoundedDiv(ways, kDrawings));
-  Text t = GroupedText(tenths / 10);
-  t += '.';
-  t += static_cast<char>('0' + static_cast<int>(tenths % 10));
-  return t;
+  return TenthsText(tenths);
 }
 
 void ShowOddsPage() {

@@ -45,6 +45,8 @@ TEST(NumberTextTest, FiguresOfAnySize) {
   EXPECT_EQ(GroupedText(WideSum{1} << 64).str(), "18,446,744,073,709,551,616");
   EXPECT_EQ(DecimalNumber(WideSum{1} << 64), "18446744073709551616");
   EXPECT_EQ(DecimalNumber(0), "0");
+  EXPECT_EQ(TenthsText(12'345).str(), "1,234.5");
+  EXPECT_EQ(TenthsText(7).str(), "0.7");
   EXPECT_EQ(RatioText(63, 250).str(), "0.2520");
   EXPECT_EQ(RatioText(1, 3).str(), "0.3333");
   EXPECT_EQ(RatioText(2, 3).str(), "0.6667");

@@ -60,6 +60,13 @@ Text DollarText(WideSum magnitude, bool negative) {
 
 Text DollarText(std::int64_t n) { return DollarText(Magnitude(n), n < 0); }
 
+Text TenthsText(WideSum tenths) {
+  Text t = GroupedText(tenths / 10);
+  t += '.';
+  t += static_cast<char>('0' + static_cast<int>(tenths % 10));
+  return t;
+}
+
 Text RatioText(WideSum num, WideSum den) {
   const WideSum ten_thousandths = RoundedDiv(num * 10000, den);
   Text t = GroupedText(ten_thousandths / 10000);

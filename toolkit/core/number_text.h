@@ -21,6 +21,8 @@ Text GroupThousands(std::int64_t n);
 // Dollars grouped in thousands, the sign before the dollar ("-$1,250").
 Text DollarText(std::int64_t n);
 Text DollarText(WideSum magnitude, bool negative);
+// A count of tenths as a grouped figure with one decimal: 12,345 gives "1,234.5".
+Text TenthsText(WideSum tenths);
 // num / den to four decimals, rounded half up ("0.2520"); den must not be 0.
 Text RatioText(WideSum num, WideSum den);
 // (num + den / 2) / den: a quotient rounded half up.
