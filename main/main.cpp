@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -39,6 +40,17 @@ int Run(int argc, char** argv, std::unique_ptr<kelbo::SystemPlatform>* system) {
   if (!args.empty() && args[0] == "--help") {
     std::fputs((kelbo::UsageText() + "\n" + kelbo::KeyHelpText()).c_str(), stdout);
     return 0;
+  }
+
+  // A replay seed that is not one would silently give another run: refused
+  // before the terminal is touched. Empty counts as not set.
+  if (AsksForARun(args)) {
+    const char* seed = std::getenv("KELBO_SEED");
+    if (seed != nullptr && *seed != '\0' && !kelbo::ParseSeed(seed)) {
+      std::fprintf(stderr, "kelbo: KELBO_SEED must be a whole number from 0 to 18446744073709551615, not \"%s\"\n",
+                   seed);
+      return 2;
+    }
   }
 
   const std::string problem = kelbo::InteractiveTerminalProblem();

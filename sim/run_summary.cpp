@@ -51,6 +51,31 @@ std::string LuckLine() {
          " weeks).\n";
 }
 
+// The lines of `text` broken between words to fit a terminal of 80
+// columns, the rest of a long line indented by two; the replay line stays
+// whole, so that it can be pasted as it stands.
+std::string FitToTerminal(const std::string& text) {
+  constexpr std::size_t kColumns = 80;
+  std::string out;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(from, end - from);
+    from = end + 1;
+    if (!line.starts_with("Replay:")) {
+      while (line.size() > kColumns) {
+        const std::size_t cut = line.rfind(' ', kColumns);
+        if (cut == std::string::npos || cut <= 2) break;  // one word longer than a line
+        out += line.substr(0, cut) + "\n";
+        line = "  " + line.substr(cut + 1);
+      }
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
 }  // namespace
 
 void ResetRunSummary() { g_run = RunRecord{}; }
@@ -132,7 +157,7 @@ std::string RunSummary(bool jackpot, std::optional<std::uint64_t> seed) {
   if (!g_run.first_change.empty())
     out += "The picks changed (" + g_run.first_change + ") after " +
            Plural(g_run.changed_at, "week") + ": a replay is the same run only up to there.\n";
-  return out;
+  return FitToTerminal(out);
 }
 
 }  // namespace kelbo

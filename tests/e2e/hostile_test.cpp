@@ -53,6 +53,38 @@ TEST(NoTerminal, UnusableTerminalTypeOnARealTerminal) {
   }
 }
 
+// A replay seed that is no seed: one line naming it and its range, exit 2,
+// and not a byte to the terminal.
+TEST(NoTerminal, AnInvalidReplaySeedIsRefusedBeforeTheTerminalIsTouched) {
+  for (const char* seed : {"abc", "-1", "18446744073709551616", "0x10", "12 34"}) {
+    SCOPED_TRACE(seed);
+    Options o = Kelbo({"r", "n"});
+    o.env.emplace_back("KELBO_SEED", seed);
+    o.stderr_to_pipe = true;
+    PtySession s(o);
+    ExitStatus st = s.WaitExit(10s);
+    EXPECT_TRUE(st.ExitedWith(2)) << st.Describe();
+    ExpectOneLineOnStderr(s.Stderr());
+    EXPECT_NE(s.Stderr().find("KELBO_SEED"), std::string::npos) << s.Stderr();
+    EXPECT_NE(s.Stderr().find("0 to 18446744073709551615"), std::string::npos) << s.Stderr();
+    EXPECT_NE(s.Stderr().find(seed), std::string::npos) << s.Stderr();
+    EXPECT_EQ(s.Output(), "");
+  }
+  // The largest seed and an empty variable still start a run.
+  for (const char* seed : {"18446744073709551615", ""}) {
+    SCOPED_TRACE(seed);
+    Options o = Kelbo({"r", "n"});
+    o.env.emplace_back("KELBO_SEED", seed);
+    PtySession s(o);
+    EXPECT_TRUE(s.WaitForText(" KELBO ", 10s)) << s.ScreenText();
+  }
+  // The batch mode ignores it, as before.
+  Options o = Kelbo({"runs", "2", "--years", "1", "--seed", "3"});
+  o.env.emplace_back("KELBO_SEED", "abc");
+  PlainResult r = RunPlain(o, "", 20s);
+  EXPECT_TRUE(r.status.ExitedWith(0)) << r.status.Describe() << r.err;
+}
+
 // ---- Poorer terminals: same layout ----
 
 // Compares b's screen with a's: ASCII glyphs must be the same, other glyphs

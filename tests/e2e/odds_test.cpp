@@ -188,7 +188,8 @@ TEST(RunSummary, NewPicksAndAResetAreNamed) {
        {"The picks changed (F3) after 2 weeks: a replay is the same run only up to there."}},
       {keys::kF5, true,
        {"KELBO played 0 years and 0 weeks: 0 games.",
-        "The tallies started again after 2 weeks of the run: these figures are the weeks since.",
+        "The tallies started again after 2 weeks of the run: these figures are the weeks",
+        "  since.",
         "The picks changed (F5) after 2 weeks: a replay is the same run only up to there."}},
   };
   for (const Case& c : cases) {

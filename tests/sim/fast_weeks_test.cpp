@@ -47,7 +47,9 @@ struct ScriptedRun {
   int code = 0;
 };
 
-ScriptedRun RunScripted(bool every_week) {
+// `jackpot_lead`: the weeks of the fast weeks before the jackpot's; 0 puts
+// the jackpot on their first week, right after a pass.
+ScriptedRun RunScripted(bool every_week, int jackpot_lead) {
   testing::FakePlatform fp;
   ResetProgramState(fp.platform());
   SetFastWeeksShowEveryWeek(every_week);
@@ -110,9 +112,9 @@ ScriptedRun RunScripted(bool every_week) {
     if (Game.GamesPlayed < last_games) run.weeks += last_games;
     last_games = Game.GamesPlayed;
     // Set 1's drawing some way into the next fast weeks, past its first stride
-    // and so past a reading of the clock.
+    // and so past a reading of the clock (or on their first week).
     if (!jackpot_queued && fp.clock.now_us >= jackpot_us && Game.RandomMode) {
-      for (int week = 0; week < 1500; ++week) {
+      for (int week = 0; week < jackpot_lead; ++week) {
         const int a = 1 + week % 44;
         fp.random.QueueNumbers({a, a + 1, a + 2, a + 3, a + 4, a + 5});
       }
@@ -151,9 +153,13 @@ std::string Differences(const ScreenModel& a, const ScreenModel& b) {
   return out;
 }
 
-TEST(FastWeeksTest, EveryReadSeesWhatAPassPerWeekWouldHaveMade) {
-  const ScriptedRun at_once = RunScripted(true);
-  const ScriptedRun held = RunScripted(false);
+// The jackpot well into the fast weeks, and on their first week (where the
+// week before was a pass, which wrote its own time line).
+class FastWeeksReadTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(FastWeeksReadTest, EveryReadSeesWhatAPassPerWeekWouldHaveMade) {
+  const ScriptedRun at_once = RunScripted(true, GetParam());
+  const ScriptedRun held = RunScripted(false, GetParam());
   EXPECT_EQ(held.code, 0);
   EXPECT_EQ(held.code, at_once.code);
   EXPECT_EQ(held.weeks, at_once.weeks);
@@ -180,6 +186,8 @@ TEST(FastWeeksTest, EveryReadSeesWhatAPassPerWeekWouldHaveMade) {
         << "\nevery week written:\n" << Rows(a.model) << "\nfast weeks:\n" << Rows(b.model);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(JackpotLead, FastWeeksReadTest, ::testing::Values(1500, 0));
 
 // Figures that start just below a new width, run as fast weeks and with every
 // week written.

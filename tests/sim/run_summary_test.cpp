@@ -40,9 +40,49 @@ TEST_F(RunSummaryTest, TypedRunWithAResetAndAModeSwitch) {
             "Spent $265, won $170, net -$95.\n"
             "Each dollar brought back $0.6415.\n"
             "Matches: three 4, four 1, five 0, six 0.\n"
-            "The tallies started again after 100 weeks of the run: these figures are the weeks since.\n"
+            "The tallies started again after 100 weeks of the run: these figures are the\n"
+            "  weeks since.\n"
             "Replay: KELBO_SEED=42 kelbo i (typing the same sets)\n"
-            "The picks changed (F5) after 100 weeks: a replay is the same run only up to there.\n");
+            "The picks changed (F5) after 100 weeks: a replay is the same run only up to\n"
+            "  there.\n");
+}
+
+// Every line fits the 80 columns the program is built for, however large the
+// figures, broken between words; the replay line stays whole to be pasted.
+TEST_F(RunSummaryTest, EveryLineButTheReplayFitsEightyColumns) {
+  NoteCommand("/a/rather/long/path/to/where/the/program/was/built/and/installed/kelbo", {"r", "n"});
+  Game.RandomMode = true;
+  NoteRunStart();
+  Game.GamesPlayed = 900'000'000'000'000'000;
+  NotePicksChanged("F3");
+  NoteTalliesReset();
+  Game.GamesPlayed = 4'000'000'000'000'000'000;
+  Game.Years = 76'923'076'923'076'923;
+  Game.Weeks = 51;
+  Game.BucksSpent = 9'000'000'000'000'000'000;
+  Game.BucksWon = 8'999'999'999'999'999'999;
+  Game.ThreeMatches = 999'999'999'999'999'999;
+  Game.FourMatches = 99'999'999'999'999'999;
+  Game.FiveMatches = 9'999'999'999'999'999;
+  const std::string s = RunSummary(false, 18'446'744'073'709'551'615u);
+  std::size_t from = 0, replay = 0;
+  while (from < s.size()) {
+    const std::size_t end = s.find('\n', from);
+    const std::string line = s.substr(from, end - from);
+    from = end + 1;
+    if (line.starts_with("Replay:")) {
+      ++replay;
+      EXPECT_EQ(line, "Replay: KELBO_SEED=18446744073709551615 "
+                      "/a/rather/long/path/to/where/the/program/was/built/and/installed/kelbo r n");
+      continue;
+    }
+    EXPECT_LE(line.size(), 80u) << line;
+    EXPECT_FALSE(line.ends_with(" ")) << line;
+  }
+  EXPECT_EQ(replay, 1u) << s;
+  // Broken between words: nothing is lost but the breaks.
+  EXPECT_NE(s.find("Spent $9,000,000,000,000,000,000, won $8,999,999,999,999,999,999, net -$1."), std::string::npos)
+      << s;
 }
 
 // The replay line repeats the command as started, quoted where a shell needs it.
@@ -98,17 +138,22 @@ TEST_F(RunSummaryTest, JackpotSaysHowLuckyTheWaitWas) {
     bool same_sets;
     std::int64_t weeks;
     const char* line;
+    std::int64_t before_reset = 0;  // weeks of the run before F5 or F9
   };
   const Case cases[] = {
       {false, 639'743, "This run was luckier than 79 % of players (expected wait 2,796,763 weeks).\n"},
       {false, 1, "This run was luckier than 99 % of players (expected wait 2,796,763 weeks).\n"},
       {false, 30'000'000, "This run was luckier than 0 % of players (expected wait 2,796,763 weeks).\n"},
       {true, 639'743, "This run was luckier than 95 % of players (expected wait 13,983,816 weeks).\n"},
+      // The wait is the run's: the weeks before a reset count too.
+      {false, 39'743, "This run was luckier than 79 % of players (expected wait 2,796,763 weeks).\n", 600'000},
   };
   for (const Case& c : cases) {
     ResetProgramState(fp.platform());
     Game.RandomMode = true;
     NoteRunStart();
+    Game.GamesPlayed = c.before_reset;
+    NoteTalliesReset();
     for (std::size_t s = 1; s <= 5; ++s)
       for (std::size_t k = 1; k <= 6; ++k)
         Game.PickSets[s].Numbers[k] = NumberText(static_cast<int>(c.same_sets ? k : (s - 1) * 6 + k));

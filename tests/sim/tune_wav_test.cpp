@@ -212,25 +212,49 @@ void ExpectNotes(const std::vector<Note>& got, const std::vector<Note>& want) {
   }
 }
 
+// Whether the notes are those wanted, by the same bounds as ExpectNotes.
+bool NotesMatch(const std::vector<Note>& got, const std::vector<Note>& want) {
+  if (got.size() != want.size()) return false;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const double slack = std::max(want[i].ms * 0.03, 25.0);
+    if (std::abs(got[i].hz - want[i].hz) > want[i].hz * 0.01 || std::abs(got[i].ms - want[i].ms) > slack)
+      return false;
+  }
+  return true;
+}
+
+// Records `play` and checks its notes. A loaded machine can hold the sound
+// thread off for longer than a note's slack, which says nothing of the
+// program: a recording that misses is made again, and only three misses in
+// a row fail (with what the last one heard).
+void ExpectRecordedNotes(void (*play)(), const std::vector<Note>& want) {
+  constexpr int kTries = 3;
+  std::vector<Note> got;
+  for (int attempt = 1; attempt <= kTries; ++attempt) {
+    std::string why;
+    bool skipped = false;
+    got.clear();
+    const bool recorded = Record(play, &got, &why, &skipped);
+    if (skipped) GTEST_SKIP() << "the ALSA file plugin could not be opened";
+    if (recorded && NotesMatch(got, want)) return;
+    if (attempt == kTries) {
+      ASSERT_TRUE(recorded) << why;
+      ExpectNotes(got, want);
+    }
+  }
+}
+
 const std::vector<Note> kTune = {{349, 500}, {415, 800}, {349, 300}, {370, 500}, {415, 1200}};
 
-TEST(TuneWav, FiveNotesOfTheirPitchAndLength) {
-  std::vector<Note> got;
-  std::string why;
-  bool skipped = false;
-  const bool recorded = Record(PlayTune, &got, &why, &skipped);
-  if (skipped) GTEST_SKIP() << "the ALSA file plugin could not be opened";
-  ASSERT_TRUE(recorded) << why;
-  ExpectNotes(got, kTune);
-}
+TEST(TuneWav, FiveNotesOfTheirPitchAndLength) { ExpectRecordedNotes(PlayTune, kTune); }
 
 // Each pause is longer than the speaker's idle time, so that the device is
 // stopped between the sounds and has to start again for the next one.
 TEST(TuneWav, TheTuneThenABeepThenTheTuneAgainAllSound) {
-  std::vector<Note> got;
-  std::string why;
-  bool skipped = false;
-  const bool recorded = Record(
+  std::vector<Note> want = kTune;
+  want.push_back({200, 200});
+  want.insert(want.end(), kTune.begin(), kTune.end());
+  ExpectRecordedNotes(
       [] {
         PlayTune();
         Delay(600);
@@ -238,13 +262,7 @@ TEST(TuneWav, TheTuneThenABeepThenTheTuneAgainAllSound) {
         Delay(600);
         PlayTune();
       },
-      &got, &why, &skipped);
-  if (skipped) GTEST_SKIP() << "the ALSA file plugin could not be opened";
-  ASSERT_TRUE(recorded) << why;
-  std::vector<Note> want = kTune;
-  want.push_back({200, 200});
-  want.insert(want.end(), kTune.begin(), kTune.end());
-  ExpectNotes(got, want);
+      want);
 }
 
 }  // namespace
