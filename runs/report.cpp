@@ -118,9 +118,11 @@ std::string WaitHistogram(const std::vector<std::uint64_t>& sorted, const ExactW
     auto length = static_cast<int>(std::lround(static_cast<double>(b.count) * scale * units));
     if (b.count > 0 && length == 0) length = 1;
     int tick_at = b.expected > 0 ? std::min(kCells - 1, static_cast<int>(b.expected * scale)) : -1;
-    // The tick never hides the bar's last part-cell: it moves just past it.
-    if (tick_at >= 0 && length % units != 0 && tick_at == length / units)
-      tick_at = std::min(kCells - 1, tick_at + 1);
+    // The tick never hides the bar's last part-cell, nor the one cell of a
+    // bar that has no more: it moves just past it.
+    const bool part_cell = length % units != 0 && tick_at == length / units;
+    const bool one_cell = length > 0 && length <= units && tick_at == 0;
+    if (tick_at >= 0 && (part_cell || one_cell)) tick_at = std::min(kCells - 1, tick_at + 1);
     std::string cells;
     int col = 0;
     for (; col < length / units; ++col) cells += col == tick_at ? tick : full;
