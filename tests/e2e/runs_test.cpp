@@ -386,9 +386,18 @@ TEST(RunsBatch, AnOldCsvIsReplacedOnlyByABatchThatRan) {
   chmod(old.c_str(), 0640);
   const PlainResult huge = RunPlain(Runs({"1000000000000", "--years", "1", "--csv", old}), "", 30s);
   EXPECT_TRUE(huge.status.ExitedWith(1)) << huge.status.Describe();
-  EXPECT_EQ(huge.err, "kelbo runs: not enough memory for 1000000000000 runs\n");
   EXPECT_EQ(ReadFile(old), "OLD\n");
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"old.csv"});
+  // AddressSanitizer ends the program at such a request, as a crash would:
+  // the temporary file then stays, under a name that says what it is.
+  if (huge.err.find("AddressSanitizer") == std::string::npos) {
+    EXPECT_EQ(huge.err, "kelbo runs: not enough memory for 1000000000000 runs\n");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"old.csv"});
+  } else {
+    for (const std::string& name : dir.Names())
+      if (name != "old.csv") EXPECT_EQ(name.rfind(".old.csv.kelbo-tmp-", 0), 0u) << name;
+    for (const std::string& name : dir.Names())
+      if (name != "old.csv") unlink((dir / name).c_str());
+  }
 
   const PlainResult full = RunPlain(Runs({"5", "--years", "1", "--seed", "1", "--csv", old}), "", 30s);
   EXPECT_TRUE(full.status.ExitedWith(0)) << full.status.Describe() << full.err;
