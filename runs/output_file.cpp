@@ -95,6 +95,14 @@ bool OutputFile::Open(const std::string& path) {
                                    target.rfind("/dev/", 0) != 0 && !SameFile(st, STDIN_FILENO) &&
                                    !SameFile(st, STDOUT_FILENO) && !SameFile(st, STDERR_FILENO));
   if (!regular) {
+    // Standard output or error by another name: written through that very
+    // descriptor, so that what else goes there follows instead of
+    // overwriting it from offset 0.
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO})
+      if (exists && SameFile(st, fd)) {
+        fd_ = fd;
+        return true;
+      }
     // As fopen(path, "w") does; a FIFO waits here for its reader (a signal
     // ends the wait with EINTR).
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -4,7 +4,9 @@
 // and renamed over it by Commit; until then the old file stays as it was,
 // and a failure, a batch that never starts or a second Ctrl-C removes the
 // temporary file. Anything else (standard output as "-", a FIFO, a device,
-// a file this process already has open as 0, 1 or 2) is written as it goes.
+// a file this process already has open as 0, 1 or 2) is written as it goes;
+// standard output or error by another name (/dev/stdout) through its own
+// descriptor, so that what else is written there follows the rows.
 #pragma once
 
 #include <functional>

@@ -406,6 +406,26 @@ TEST(RunsBatch, AnOldCsvIsReplacedOnlyByABatchThatRan) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"old.csv"});
 }
 
+// Standard output by another name, itself a file: the rows, then the report
+// after them (not over them from the file's start), and no temporary file.
+TEST(RunsBatch, RowsToStandardOutputByNameComeBeforeTheReport) {
+  Folder dir("byname");
+  for (const char* name : {"/dev/stdout", "out.txt"}) {
+    Options o;
+    o.program = "/bin/sh";
+    o.args = {"-c", "cd '" + dir.path() + "' && exec '" + KELBO_BINARY + "' runs 3 --years 1 --seed 1 --csv " + name +
+                        " >out.txt"};
+    const PlainResult r = RunPlain(o, "", 30s);
+    EXPECT_TRUE(r.status.ExitedWith(0)) << name << r.status.Describe() << r.err;
+    const std::vector<std::string> lines = Lines(ReadFile(dir / "out.txt"));
+    ASSERT_GE(lines.size(), 5u) << name;
+    EXPECT_EQ(lines[0].rfind("run,seed,", 0), 0u) << name;
+    EXPECT_EQ(lines[3].rfind("2,", 0), 0u) << name;
+    EXPECT_EQ(lines[4], "KELBO runs") << name;
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.txt"}) << name;
+  }
+}
+
 // --csv - with both streams on one terminal: the rows come without a
 // progress line among them.
 TEST(RunsBatch, RowsOnTheTerminalGetNoProgressLine) {

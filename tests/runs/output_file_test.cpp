@@ -58,6 +58,12 @@ class OutputFileTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << text;
     ASSERT_EQ(chmod(path.c_str(), mode), 0);
   }
+  // A FIFO in the folder with its reader open (not reading): its fd.
+  int FifoWithReader(const std::string& name) const {
+    const std::string fifo = Path(name);
+    if (mkfifo(fifo.c_str(), 0600) != 0) return -1;
+    return open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  }
   static mode_t ModeOf(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -154,12 +160,10 @@ TEST_F(OutputFileTest, ADeviceOrAFifoIsWrittenAsItGoes) {
     EXPECT_TRUE(null.Write("x\n"));
     EXPECT_TRUE(null.Commit());
   }
-  const std::string fifo = Path("ff");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  const int reader = FifoWithReader("ff");
   ASSERT_GE(reader, 0);
   OutputFile out;
-  ASSERT_TRUE(out.Open(fifo));
+  ASSERT_TRUE(out.Open(Path("ff")));
   EXPECT_FALSE(out.beside_target());
   ASSERT_TRUE(out.Write("row\n"));
   char buf[16] = {};
@@ -175,12 +179,10 @@ TEST_F(OutputFileTest, ADeviceOrAFifoIsWrittenAsItGoes) {
 // A reader that never reads: the pipe fills, and the write that waits for
 // room gives way once asked, in whole pieces.
 TEST_F(OutputFileTest, AWriteToAReaderThatSleepsIsGivenUpWithoutACutPiece) {
-  const std::string fifo = Path("ff");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  const int reader = FifoWithReader("ff");
   ASSERT_GE(reader, 0);
   OutputFile out;
-  ASSERT_TRUE(out.Open(fifo));
+  ASSERT_TRUE(out.Open(Path("ff")));
   const std::string piece(PIPE_BUF - 6, 'x');  // a piece not a divisor of the pipe's size
   std::atomic<bool> stop{false};
   std::thread stopper([&] {
