@@ -393,10 +393,11 @@ TEST(RunsBatch, AnOldCsvIsReplacedOnlyByABatchThatRan) {
     EXPECT_EQ(huge.err, "kelbo runs: not enough memory for 1000000000000 runs\n");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"old.csv"});
   } else {
-    for (const std::string& name : dir.Names())
-      if (name != "old.csv") EXPECT_EQ(name.rfind(".old.csv.kelbo-tmp-", 0), 0u) << name;
-    for (const std::string& name : dir.Names())
-      if (name != "old.csv") unlink((dir / name).c_str());
+    for (const std::string& name : dir.Names()) {
+      if (name == "old.csv") continue;
+      EXPECT_EQ(name.rfind(".old.csv.kelbo-tmp-", 0), 0u) << name;
+      unlink((dir / name).c_str());
+    }
   }
 
   const PlainResult full = RunPlain(Runs({"5", "--years", "1", "--seed", "1", "--csv", old}), "", 30s);
