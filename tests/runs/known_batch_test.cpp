@@ -57,7 +57,7 @@ std::string FirstDifference(const std::string& got, const std::string& want) {
   }
 }
 
-TEST(RunsKnownBatchTest, AFreshBatchGivesTheStoredCsvAndReportOnAnyJobs) {
+TEST(RunsBatchTest, AFreshBatchGivesTheStoredCsvAndReportOnAnyJobs) {
   const ParsedRuns parsed = ParseRunsCommandLine(kArgs);
   ASSERT_TRUE(parsed.options) << parsed.problem;
   const RunsOptions& o = *parsed.options;
