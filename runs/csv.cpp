@@ -1,5 +1,7 @@
 #include "runs/csv.h"
 
+#include <limits.h>
+
 #include <bit>
 #include <cerrno>
 
@@ -29,40 +31,46 @@ std::string CsvRow(std::uint64_t run, std::uint64_t seed, const RunResult& r, st
 
 bool CsvWriter::Put(const std::string& s) {
   if (error_ != 0) return false;
-  errno = 0;
-  if (std::fwrite(s.data(), 1, s.size(), out_) != s.size()) {
-    error_ = errno != 0 ? errno : EIO;
-    return false;
-  }
+  if (piece_.size() + s.size() > PIPE_BUF && !Flush()) return false;
+  piece_ += s;
   return true;
 }
 
-bool CsvWriter::WriteHeader() { return Put(CsvHeader()); }
+bool CsvWriter::Flush() {
+  if (error_ != 0) return false;
+  if (piece_.empty()) return true;
+  if (out_.Write(piece_, give_up_))
+    written_ += in_piece_;
+  else
+    error_ = errno != 0 ? errno : EIO;
+  piece_.clear();
+  in_piece_ = 0;
+  return ok();
+}
+
+bool CsvWriter::WriteHeader() { return Put(CsvHeader()) && Flush(); }
 
 bool CsvWriter::Row(const Batch& batch, std::uint64_t i) {
   const RunResult& r = batch.Result(i);
   if (r.end == RunEnd::kStopped || r.end == RunEnd::kNone) return true;
-  return Put(CsvRow(first_ + i, RunSeed(seed_, first_ + i), r, jackpot_));
+  if (!Put(CsvRow(first_ + i, RunSeed(seed_, first_ + i), r, jackpot_))) return false;
+  ++in_piece_;
+  return true;
 }
 
 bool CsvWriter::WriteReady(const Batch& batch) {
   const std::uint64_t n = batch.plan().runs;
-  bool wrote = false;
-  for (; next_ < n && batch.Done(next_); ++next_) {
+  for (; next_ < n && batch.Done(next_); ++next_)
     if (!Row(batch, next_)) return false;
-    wrote = true;
-  }
   // Rows go out as they are made: a batch stopped by force leaves whole rows.
-  if (wrote && std::fflush(out_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
-  return ok();
+  return Flush();
 }
 
 bool CsvWriter::WriteRest(const Batch& batch) {
   const std::uint64_t n = batch.plan().runs;
   for (; next_ < n; ++next_)
     if (batch.Done(next_) && !Row(batch, next_)) return false;
-  if (std::fflush(out_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
-  return ok();
+  return Flush();
 }
 
 }  // namespace kelbo

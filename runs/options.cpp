@@ -74,7 +74,7 @@ struct Parser {
     if (name == "--jackpot") {
       if (o.jackpot) return Fail("--jackpot is given twice");
       std::uint64_t d = 0;
-      if (!Number(name, value, 0, kMaxJackpot, "a whole number of dollars up to 10^18", &d))
+      if (!Number(name, value, 0, kMaxJackpot, "a whole number of dollars up to 10^15", &d))
         return false;
       o.jackpot = d;
       return true;
@@ -113,6 +113,13 @@ struct Parser {
       o.runs = *n;
     }
     if (!have_n) return Fail("the number of runs N is missing");
+    // Run numbers stay below 2^64, so that two shards never share one.
+    if (o.runs - 1 > UINT64_MAX - o.first) {
+      const std::uint64_t room = UINT64_MAX - o.first + 1;
+      return Fail("--first " + std::to_string(o.first) + " leaves room for " + std::to_string(room) +
+                  (room == 1 ? " run" : " runs") + ", not " + std::to_string(o.runs) +
+                  ": run numbers end at 18446744073709551615");
+    }
     return true;
   }
 };
@@ -120,6 +127,12 @@ struct Parser {
 }  // namespace
 
 ParsedRuns ParseRunsCommandLine(const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i < args.size(); ++i)
+    if (args[i] == "--help" || args[i] == "-h") {
+      ParsedRuns help;
+      help.help = true;
+      return help;
+    }
   Parser p;
   if (!p.Parse(args)) return {std::nullopt, p.problem};
   return {p.o, {}};

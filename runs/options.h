@@ -26,7 +26,8 @@ inline constexpr unsigned kMaxJobs = 1024;
 
 struct ParsedRuns {
   std::optional<RunsOptions> options;
-  std::string problem;  // one line, when options is empty
+  std::string problem;  // one line, when options is empty and help is not asked
+  bool help = false;    // --help or -h: the usage on standard output, exit 0
 };
 // args as after the program's name, "runs" first.
 ParsedRuns ParseRunsCommandLine(const std::vector<std::string>& args);

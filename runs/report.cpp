@@ -20,6 +20,15 @@ std::string Decimal1(double v) {
   return TenthsText(static_cast<WideSum>(tenths)).str();
 }
 
+// "12.34 %"; a share that is not nothing never shows as nothing, nor one
+// short of all as all.
+std::string Percent(double p) {
+  const std::string text = FixedText(p, 2);
+  if (p > 0 && text == "0.00") return "< 0.01 %";
+  if (p < 100 && text == "100.00") return "> 99.99 %";
+  return text + " %";
+}
+
 std::string Years(double weeks) { return GroupedNumber(static_cast<WideSum>(std::round(weeks / 52))); }
 
 // "1,234 (24 yrs)" in a column of its own.
@@ -109,9 +118,11 @@ std::string WaitHistogram(const std::vector<std::uint64_t>& sorted, const ExactW
     auto length = static_cast<int>(std::lround(static_cast<double>(b.count) * scale * units));
     if (b.count > 0 && length == 0) length = 1;
     int tick_at = b.expected > 0 ? std::min(kCells - 1, static_cast<int>(b.expected * scale)) : -1;
-    // The tick never hides the bar's last part-cell: it moves just past it.
-    if (tick_at >= 0 && length % units != 0 && tick_at == length / units)
-      tick_at = std::min(kCells - 1, tick_at + 1);
+    // The tick never hides the bar's last part-cell, nor the one cell of a
+    // bar that has no more: it moves just past it.
+    const bool part_cell = length % units != 0 && tick_at == length / units;
+    const bool one_cell = length > 0 && length <= units && tick_at == 0;
+    if (tick_at >= 0 && (part_cell || one_cell)) tick_at = std::min(kCells - 1, tick_at + 1);
     std::string cells;
     int col = 0;
     for (; col < length / units; ++col) cells += col == tick_at ? tick : full;
@@ -188,10 +199,13 @@ std::string FormatReport(const BatchStatistics& s, const std::string& time_line,
   }
   out += quantile_line(s.quantiles[2], "90th percentile");
   if (s.won > 0) {
-    out += "  " + PadRight("shortest", 17) + PadLeft(GroupedNumber(s.shortest), 11) + "   run " +
+    // Where some runs did not win, these are over the runs that did.
+    const char* const shortest = s.censored ? "shortest jackpot" : "shortest";
+    const char* const longest = s.censored ? "longest jackpot" : "longest";
+    out += "  " + PadRight(shortest, 17) + PadLeft(GroupedNumber(s.shortest), 11) + "   run " +
            std::to_string(s.shortest_run) + ", seed " + std::to_string(RunSeed(o.batch_seed, s.shortest_run)) +
            "\n";
-    out += "  " + PadRight("longest", 17) + PadLeft(GroupedNumber(s.longest), 11) + "   run " +
+    out += "  " + PadRight(longest, 17) + PadLeft(GroupedNumber(s.longest), 11) + "   run " +
            std::to_string(s.longest_run) + ", seed " + std::to_string(RunSeed(o.batch_seed, s.longest_run)) +
            "\n";
   }
@@ -211,7 +225,7 @@ std::string FormatReport(const BatchStatistics& s, const std::string& time_line,
   out += "Each dollar brought back $" + FixedText(s.back_per_dollar, 4) + " (the exact odds: $" +
          FixedText(s.exact_back_per_dollar, 4) + ").\n";
   out += "Runs that ended ahead: " + GroupedNumber(s.ahead) + " of " + GroupedNumber(s.played) + " (" +
-         FixedText(100.0 * static_cast<double>(s.ahead) / static_cast<double>(s.played), 2) + " %).\n";
+         Percent(s.ahead_percent) + ").\n";
   const std::uint64_t prizes = kDrawings - BreakEvenJackpot();
   out += "Break-even jackpot for a dollar ticket: " + Dollars(BreakEvenJackpot()) + " (" +
          GroupedNumber(kDrawings) + " - " + GroupedNumber(prizes) + "),\n" +

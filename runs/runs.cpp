@@ -1,6 +1,9 @@
 #include "runs/runs.h"
 
 #include <langinfo.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,9 +20,10 @@
 #include "runs/batch.h"
 #include "runs/csv.h"
 #include "runs/options.h"
+#include "runs/output_file.h"
 #include "runs/report.h"
-#include "toolkit/core/number_text.h"
 #include "runs/signals.h"
+#include "toolkit/core/number_text.h"
 
 namespace kelbo {
 
@@ -55,6 +59,13 @@ double WeeksPerRun(const RunsOptions& o) {
   return o.years != 0 ? five.MeanCapped(o.years * 52) : five.Mean();
 }
 
+// Columns on a terminal: the bytes that start a UTF-8 character.
+std::size_t DisplayColumns(const std::string& line) {
+  std::size_t n = 0;
+  for (unsigned char c : line) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
 class Progress {
  public:
   Progress(bool on, bool utf8) : on_(on), utf8_(utf8) {}
@@ -66,21 +77,27 @@ class Progress {
     const double left =
         rate > 0 && seconds > 0.5 ? static_cast<double>(batch.plan().runs - done) * weeks_per_run / rate : -1;
     const std::string line = ProgressLine(done, batch.plan().runs, rate, left, utf8_);
-    std::fprintf(stderr, "\r%s", line.c_str());
+    std::fputs(OverwriteLine(line, shown_).c_str(), stderr);
     std::fflush(stderr);
-    shown_ = true;
+    shown_ = DisplayColumns(line);
   }
   void Clear() {
-    if (!shown_) return;
+    if (shown_ == 0) return;
     std::fprintf(stderr, "\r%79s\r", "");
     std::fflush(stderr);
-    shown_ = false;
+    shown_ = 0;
   }
 
  private:
   bool on_, utf8_;
-  bool shown_ = false;
+  std::size_t shown_ = 0;  // columns of the line on the terminal
 };
+
+// Two descriptors open on the same file (one terminal, say).
+bool SameFile(int a, int b) {
+  struct stat sa {}, sb {};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
 
 std::string Compact(double v) {
   char buf[32];
@@ -96,6 +113,11 @@ std::string Compact(double v) {
 }
 
 }  // namespace
+
+std::string OverwriteLine(const std::string& line, std::size_t shown) {
+  const std::size_t columns = DisplayColumns(line);
+  return "\r" + line + std::string(shown > columns ? shown - columns : 0, ' ');
+}
 
 std::string ProgressLine(std::uint64_t done, std::uint64_t runs, double weeks_per_second,
                          double seconds_left, bool utf8) {
@@ -124,18 +146,24 @@ std::string ProgressLine(std::uint64_t done, std::uint64_t runs, double weeks_pe
 
 int RunsMain(const std::vector<std::string>& args) {
   const ParsedRuns parsed = ParseRunsCommandLine(args);
+  if (parsed.help) {
+    std::fputs(RunsUsage().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   if (!parsed.options) return BadCommandLine(parsed.problem);
   const RunsOptions o = *parsed.options;
 
-  std::FILE* csv = nullptr;
+  // Caught before the CSV file opens: a temporary file beside it must not
+  // outlive a Ctrl-C, and a FIFO's open that waits for a reader gives way.
+  CatchBatchSignals();
+  OutputFile csv;
   const bool csv_to_stdout = o.csv && *o.csv == "-";
-  if (o.csv) {
-    csv = csv_to_stdout ? stdout : std::fopen(o.csv->c_str(), "w");
-    if (!csv) return BadCommandLine("cannot write the CSV file " + *o.csv + ": " + std::strerror(errno));
+  if (o.csv && !csv.Open(*o.csv)) {
+    if (errno == EINTR && BatchStopSignal() != 0) return 128 + BatchStopSignal();
+    return BadCommandLine("cannot write the CSV file " + *o.csv + ": " + std::strerror(errno));
   }
   std::FILE* report_out = csv_to_stdout ? stderr : stdout;
   const bool utf8 = Utf8Locale();
-  CatchBatchSignals();
 
   BatchPlan plan;
   plan.seed = o.seed ? *o.seed : SeedFromClock();
@@ -144,30 +172,41 @@ int RunsMain(const std::vector<std::string>& args) {
   plan.max_weeks = o.years * 52;
   plan.jobs = o.jobs != 0 ? o.jobs : UsableCores();
 
-  CsvWriter rows(csv, plan.seed, o.first, o.jackpot.value_or(0));
-  if (csv) rows.WriteHeader();
-  Progress progress(isatty(STDERR_FILENO) != 0, utf8);
+  // A write that waits on a slow reader gives up once a stop is asked.
+  CsvWriter rows(csv, plan.seed, o.first, o.jackpot.value_or(0), [] { return BatchStopSignal() != 0; });
+  if (o.csv) rows.WriteHeader();
+  // Not over rows on the same terminal (--csv - on a terminal).
+  Progress progress(isatty(STDERR_FILENO) != 0 && !(o.csv && SameFile(csv.fd(), STDERR_FILENO)), utf8);
   const double weeks_per_run = WeeksPerRun(o);
 
   const SteadyClock::time_point start = SteadyClock::now();
   std::optional<Batch> batch;
+  // The jobs start with the stop signals blocked, so that these reach this
+  // thread and cut short a write it is blocked in.
+  sigset_t stops, before;
+  sigemptyset(&stops);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, sig);
+  pthread_sigmask(SIG_BLOCK, &stops, &before);
   try {
     batch.emplace(plan);
   } catch (const std::system_error& e) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     std::fprintf(stderr, "kelbo runs: cannot start %u jobs: %s\n", plan.jobs, e.what());
     return 1;
   } catch (const std::exception&) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     // bad_alloc, or a length no vector can hold.
     std::fprintf(stderr, "kelbo runs: not enough memory for %llu runs\n",
                  static_cast<unsigned long long>(o.runs));
     return 1;
   }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   bool stopping = false;
   for (;;) {
     // A tenth of a second between looks: the progress line's pace, and
     // well within the second a stop may take.
     const bool ended = batch->WaitUntilDone(std::chrono::milliseconds(100));
-    if (csv) rows.WriteReady(*batch);
+    if (o.csv) rows.WriteReady(*batch);
     if (!stopping && (BatchStopSignal() != 0 || !rows.ok())) {
       batch->Stop();
       stopping = true;
@@ -179,18 +218,21 @@ int RunsMain(const std::vector<std::string>& args) {
   batch->Join();
   const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
   progress.Clear();
-  if (csv) rows.WriteRest(*batch);
-  if (csv && !csv_to_stdout && std::fclose(csv) != 0 && rows.ok()) {
-    std::fprintf(stderr, "kelbo runs: cannot write the CSV file %s: %s\n", o.csv->c_str(),
-                 std::strerror(errno));
-    return 1;
-  }
+  if (o.csv) rows.WriteRest(*batch);
   // A reader that went away (the CSV or the report into a closed pipe)
-  // ends the batch without a word.
-  if (!rows.ok()) {
+  // ends the batch without a word. A write given up on a stop is no
+  // failure: the rows after it are dropped.
+  if (!rows.ok() && rows.error() != ECANCELED) {
     if (rows.error() == EPIPE) return 128 + SIGPIPE;
     std::fprintf(stderr, "kelbo runs: cannot write the CSV file %s: %s\n", o.csv->c_str(),
                  std::strerror(rows.error()));
+    return 1;
+  }
+  // The batch has ended, completed or stopped: the new file takes the old
+  // one's place.
+  if (o.csv && !csv.Commit()) {
+    std::fprintf(stderr, "kelbo runs: cannot write the CSV file %s: %s\n", o.csv->c_str(),
+                 std::strerror(errno));
     return 1;
   }
 
@@ -215,6 +257,13 @@ int RunsMain(const std::vector<std::string>& args) {
     const int why = errno != 0 ? errno : EIO;
     std::fprintf(stderr, "kelbo runs: cannot write the report: %s\n", std::strerror(why));
     return 1;
+  }
+  if (rows.error() == ECANCELED) {
+    const auto ended = static_cast<std::uint64_t>(
+        std::count_if(batch->Results().begin(), batch->Results().end(),
+                      [](const RunResult& r) { return r.end == RunEnd::kJackpot || r.end == RunEnd::kYearsUp; }));
+    std::fprintf(stderr, "kelbo runs: the CSV's reader fell behind: %s of the runs that ended dropped at the stop\n",
+                 Plural(ended - rows.rows_written(), "row", "rows").c_str());
   }
   return sig != 0 ? 128 + sig : 0;
 }

@@ -5,8 +5,9 @@
 
 namespace kelbo {
 
-// Installs the handlers; a second signal of the same kind ends the program
-// at once, as if there were none.
+// Installs the handlers, without SA_RESTART, so that a blocked write or
+// open returns EINTR. A second signal of the same kind ends the program at
+// once, as if there were none, after removing the temporary output files.
 void CatchBatchSignals();
 // The signal that asked for the stop, or 0.
 int BatchStopSignal();

@@ -33,7 +33,7 @@ void BatchStatistics::Add(std::uint64_t index, const RunResult& r) {
   const WideSum g = Winnings<WideSum>(r.three, r.four, r.five, r.six, shape.jackpot.value_or(0));
   spent += s;
   gained += g;
-  if (g > s) ++ahead;
+  if (g > s) ++ahead;  // a run that broke even is not ahead
   if (r.end == RunEnd::kStopped) ++stopped;
   if (r.end != RunEnd::kJackpot) return;
   ++won;
@@ -68,8 +68,10 @@ void BatchStatistics::Finish() {
 
   spent_per_run = PerRun({spent, false}, played);
   won_per_run = PerRun({gained, false}, played);
-  net_per_run = PerRun(gained >= spent ? SignedAmount{gained - spent, false} : SignedAmount{spent - gained, true},
-                       played);
+  // The net from the two rounded figures, so that the lines printed add up.
+  const WideSum w = won_per_run.magnitude, c = spent_per_run.magnitude;
+  net_per_run = w >= c ? SignedAmount{w - c, false} : SignedAmount{c - w, true};
+  ahead_percent = 100.0 * static_cast<double>(ahead) / static_cast<double>(played);
   back_per_dollar = spent != 0 ? static_cast<double>(gained) / static_cast<double>(spent) : 0;
   exact_back_per_dollar = ExpectedReturnPerDollar(shape.jackpot.value_or(0));
 }

@@ -56,7 +56,10 @@ struct BatchStatistics {
   std::optional<double> exact_mean;  // of the waits, or of min(wait, cap) under a cap
   // Under a cap: the runs the exact odds expect to win, and not to win.
   std::optional<double> expected_won, expected_not_won;
-  SignedAmount spent_per_run, won_per_run, net_per_run;  // rounded, half away from zero
+  // Rounded, half away from zero; the net is the rounded won minus the
+  // rounded spent, so that the three agree as printed.
+  SignedAmount spent_per_run, won_per_run, net_per_run;
+  double ahead_percent = 0;  // of the runs played, those that ended ahead
   double back_per_dollar = 0, exact_back_per_dollar = 0;
 
   // Adds one run, `index` its number within the batch (0-based, --first not

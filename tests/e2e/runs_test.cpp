@@ -3,9 +3,12 @@
 // program, stopped by Ctrl-C or SIGTERM, and into a pipe that closes.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -75,6 +78,8 @@ TEST(RunsCommandLine, EachBadOneGetsItsProblemTheUsageAndExitTwoAndNoFile) {
       {"5", "--years", "0"},
       {"5", "--years"},
       {"5", "--jobs", "0"},
+      {"3", "--first", "18446744073709551615"},
+      {"5", "--jackpot", "1000000000000001"},
   };
   for (std::vector<std::string> args : cases) {
     args.insert(args.end(), {"--csv", csv});
@@ -95,6 +100,13 @@ TEST(RunsCommandLine, EachBadOneGetsItsProblemTheUsageAndExitTwoAndNoFile) {
   EXPECT_TRUE(r.status.ExitedWith(2)) << r.status.Describe();
   EXPECT_EQ(r.err.rfind("kelbo runs: cannot write the CSV file /nonexistent-kelbo-dir/x.csv: ", 0), 0u) << r.err;
   EXPECT_TRUE(upper.status.ExitedWith(2));
+}
+
+TEST(RunsCommandLine, HelpPrintsTheUsageOnStandardOutput) {
+  const PlainResult r = RunPlain(Runs({"--help"}), "", 10s);
+  EXPECT_TRUE(r.status.ExitedWith(0)) << r.status.Describe();
+  EXPECT_EQ(r.out.rfind("usage: kelbo runs N [--years Y]", 0), 0u) << r.out;
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(RunsCommandLine, NeedsNoTerminalAndIgnoresKelboSeed) {
@@ -261,6 +273,170 @@ TEST(RunsBatch, AClosedPipeEndsTheBatchQuietly) {
   EXPECT_TRUE(r.status.ExitedWith(0)) << r.status.Describe();
   EXPECT_EQ(Lines(r.out).size(), 3u) << r.out;
   EXPECT_EQ(r.err, "141\n");
+}
+
+// A folder of its own for a test's files, removed with what is in it.
+class Folder {
+ public:
+  explicit Folder(const char* name) : path_(TempPath(name)) {
+    RemoveAll();
+    mkdir(path_.c_str(), 0755);
+  }
+  ~Folder() {
+    RemoveAll();
+    rmdir(path_.c_str());
+  }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+  // Its files, hidden ones too.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path_.c_str())) {
+      while (dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.emplace_back(e->d_name);
+      closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  void RemoveAll() const {
+    for (const std::string& name : Names()) unlink((path_ + "/" + name).c_str());
+  }
+  std::string path_;
+};
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Every line a whole row of twelve fields, the last one ended.
+void ExpectWholeRows(const std::string& csv) {
+  ASSERT_FALSE(csv.empty());
+  EXPECT_EQ(csv.back(), '\n');
+  const std::vector<std::string> lines = Lines(csv);
+  EXPECT_EQ(lines[0], "run,seed,weeks,jackpot_set,jackpot_numbers,three,four,five,six,spent,won,net");
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string> f = Fields(lines[i]);
+    ASSERT_EQ(f.size(), 12u) << "row " << i << ": " << lines[i];
+    ASSERT_EQ(f[0], std::to_string(i - 1)) << lines[i];
+  }
+}
+
+// The CSV's reader asleep, its pipe full and the write blocked: SIGTERM
+// into a FIFO, SIGINT into standard output's pipe, end the batch with the
+// partial report while the reader still sleeps; once it wakes it reads whole
+// rows only. (A write that restarted after the signal would wait for the
+// reader, which waits for the batch's exit code.)
+TEST(RunsBatch, AStopIsHonouredWhileTheCsvReaderSleeps) {
+  const struct {
+    const char* name;
+    const char* csv;   // the --csv argument
+    const char* feed;  // the shell's way to the reader
+    const char* signal;
+    int code;
+    const char* report;  // where the report goes
+  } cases[] = {
+      {"fifo", "ff", "", "TERM", 143, "out"},
+      {"pipe", "-", "|", "INT", 130, "err"},
+  };
+  for (const auto& c : cases) {
+    Folder dir(c.name);
+    // The reader waits for the exit code the batch leaves in `code`, then
+    // keeps what it reads in rows.csv; after 30 s it gives up waiting
+    // (marked `late`), so that a batch blocked for good still ends.
+    const std::string reader =
+        "( i=0; while [ ! -s code ]; do i=$((i+1)); [ $i -gt 300 ] && { touch late; break; }; sleep 0.1; done;"
+        " cat >rows.csv )";
+    const std::string batch = std::string("'") + KELBO_BINARY + "' runs 5000000 --years 1 --seed 1 --jobs 2 --csv " +
+                              c.csv + (std::string(c.feed).empty() ? " >out" : "") + " 2>err";
+    std::string script = "cd '" + dir.path() + "' || exit 9\n";
+    if (std::string(c.feed).empty())
+      script += "mkfifo ff\n" + reader + " <ff &\n( " + batch + " & echo $! >pid; wait $!; echo $? >code )\n";
+    else
+      script += "( " + batch + " & echo $! >pid; wait $!; echo $? >code ) | " + reader + "\n";
+    // The signal from a helper: the batch's own shell only waits.
+    script = "cd '" + dir.path() + "' || exit 9\n"
+             "( while [ ! -s pid ]; do sleep 0.05; done; sleep 1; kill -" + std::string(c.signal) +
+             " $(cat pid) ) &\n" + script + "wait\n";
+    Options o;
+    o.program = "/bin/bash";
+    o.args = {"-c", script};
+    const PlainResult r = RunPlain(o, "", 100s);
+    ASSERT_TRUE(r.status.ExitedWith(0)) << c.name << " " << r.status.Describe() << r.err;
+    EXPECT_FALSE(Exists(dir / "late")) << c.name << ": the batch waited for its reader";
+    EXPECT_EQ(ReadFile(dir / "code"), std::to_string(c.code) + "\n") << c.name;
+    const std::string report = ReadFile(dir / c.report);
+    EXPECT_NE(report.find("KELBO runs (partial: stopped before the end)"), std::string::npos) << c.name << report;
+    EXPECT_NE(ReadFile(dir / "err").find("kelbo runs: the CSV's reader fell behind: "), std::string::npos)
+        << c.name << ReadFile(dir / "err");
+    SCOPED_TRACE(c.name);
+    ExpectWholeRows(ReadFile(dir / "rows.csv"));
+  }
+}
+
+// The old file stays as it was until the batch has ended; then the new one
+// takes its place with its mode, and no temporary file is left.
+TEST(RunsBatch, AnOldCsvIsReplacedOnlyByABatchThatRan) {
+  Folder dir("old");
+  const std::string old = dir / "old.csv";
+  std::ofstream(old) << "OLD\n";
+  chmod(old.c_str(), 0640);
+  const PlainResult huge = RunPlain(Runs({"1000000000000", "--years", "1", "--csv", old}), "", 30s);
+  EXPECT_TRUE(huge.status.ExitedWith(1)) << huge.status.Describe();
+  EXPECT_EQ(ReadFile(old), "OLD\n");
+  // AddressSanitizer ends the program at such a request, as a crash would:
+  // the temporary file then stays, under a name that says what it is.
+  if (huge.err.find("AddressSanitizer") == std::string::npos) {
+    EXPECT_EQ(huge.err, "kelbo runs: not enough memory for 1000000000000 runs\n");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"old.csv"});
+  } else {
+    for (const std::string& name : dir.Names()) {
+      if (name == "old.csv") continue;
+      EXPECT_EQ(name.rfind(".old.csv.kelbo-tmp-", 0), 0u) << name;
+      unlink((dir / name).c_str());
+    }
+  }
+
+  const PlainResult full = RunPlain(Runs({"5", "--years", "1", "--seed", "1", "--csv", old}), "", 30s);
+  EXPECT_TRUE(full.status.ExitedWith(0)) << full.status.Describe() << full.err;
+  EXPECT_EQ(Lines(ReadFile(old)).size(), 6u);
+  EXPECT_EQ(ModeOf(old), 0640u);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"old.csv"});
+}
+
+// Standard output by another name, itself a file: the rows, then the report
+// after them (not over them from the file's start), and no temporary file.
+TEST(RunsBatch, RowsToStandardOutputByNameComeBeforeTheReport) {
+  Folder dir("byname");
+  for (const char* name : {"/dev/stdout", "out.txt"}) {
+    Options o;
+    o.program = "/bin/sh";
+    o.args = {"-c", "cd '" + dir.path() + "' && exec '" + KELBO_BINARY + "' runs 3 --years 1 --seed 1 --csv " + name +
+                        " >out.txt"};
+    const PlainResult r = RunPlain(o, "", 30s);
+    EXPECT_TRUE(r.status.ExitedWith(0)) << name << r.status.Describe() << r.err;
+    const std::vector<std::string> lines = Lines(ReadFile(dir / "out.txt"));
+    ASSERT_GE(lines.size(), 5u) << name;
+    EXPECT_EQ(lines[0].rfind("run,seed,", 0), 0u) << name;
+    EXPECT_EQ(lines[3].rfind("2,", 0), 0u) << name;
+    EXPECT_EQ(lines[4], "KELBO runs") << name;
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.txt"}) << name;
+  }
+}
+
+// --csv - with both streams on one terminal: the rows come without a
+// progress line among them.
+TEST(RunsBatch, RowsOnTheTerminalGetNoProgressLine) {
+  Options o = Runs({"400", "--years", "2000", "--seed", "2", "--jobs", "1", "--csv", "-"});
+  o.stderr_to_pipe = false;
+  PtySession s(o);
+  const ExitStatus st = s.WaitExit(120s);
+  ASSERT_TRUE(st.ExitedWith(0)) << st.Describe();
+  EXPECT_NE(s.Output().find("Time: "), std::string::npos);
+  EXPECT_EQ(s.Output().find("weeks/s"), std::string::npos) << "a progress line among the rows";
 }
 
 }  // namespace

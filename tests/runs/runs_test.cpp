@@ -3,7 +3,10 @@
 // the exact odds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,6 +81,11 @@ TEST(RunsOptionsTest, EachBadCommandLineNamesItsProblem) {
       {{"runs", "5", "--jackpot", "$5"}, "--jackpot needs a whole number of dollars"},
       {{"runs", "5", "--first", "-1"}, "--first needs a whole number"},
       {{"runs", "5", "--csv="}, "--csv needs a file name (or - for standard output)"},
+      {{"runs", "5", "--jackpot", "1000000000000001"}, "--jackpot needs a whole number of dollars up to 10^15"},
+      // The last run's number, K + N - 1, would pass 2^64 - 1 and wrap onto run 0.
+      {{"runs", "3", "--first", "18446744073709551615"},
+       "--first 18446744073709551615 leaves room for 1 run, not 3: run numbers end at 18446744073709551615"},
+      {{"runs", "18446744073709551615", "--first", "2"}, "leaves room for 18446744073709551614 runs, not"},
   };
   for (const auto& c : cases) {
     const ParsedRuns p = ParseRunsCommandLine(c.args);
@@ -85,6 +93,50 @@ TEST(RunsOptionsTest, EachBadCommandLineNamesItsProblem) {
     EXPECT_NE(p.problem.find(c.problem), std::string::npos) << p.problem;
     EXPECT_EQ(p.problem.find('\n'), std::string::npos) << "one line: " << p.problem;
   }
+}
+
+TEST(RunsOptionsTest, TakesTheLimitsThemselves) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"runs", "1", "--first", "18446744073709551615"},
+      {"runs", "2", "--first", "18446744073709551614"},
+      {"runs", "18446744073709551615", "--first", "1"},
+      {"runs", "1", "--jackpot", "1000000000000000"},
+  };
+  for (const auto& args : cases) {
+    const ParsedRuns p = ParseRunsCommandLine(args);
+    EXPECT_TRUE(p.options) << p.problem;
+  }
+}
+
+TEST(RunsOptionsTest, HelpAnywhereAsksForTheUsage) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"runs", "--help"}, {"runs", "-h"}, {"runs", "5", "--years", "1", "--help"}, {"runs", "--bogus", "--help"}}) {
+    const ParsedRuns p = ParseRunsCommandLine(args);
+    EXPECT_TRUE(p.help) << ::testing::PrintToString(args);
+    EXPECT_FALSE(p.options);
+  }
+  EXPECT_FALSE(ParseRunsCommandLine({"runs", "5"}).help);
+}
+
+// ---- The run seeds ----
+
+// Values computed once outside the program (splitmix64 in a few lines of
+// Python, tests/runs/fixtures/second_road.py --seeds): every CSV ever made
+// and the README's formula depend on them, so they are written out here.
+TEST(RunsSeedTest, RunSeedsAreTheSplitMixOutputsAfterTheBatchSeed) {
+  const struct {
+    std::uint64_t batch_seed, index, seed;
+  } cases[] = {
+      {0, 0, 16294208416658607535u},
+      {0, 1, 7960286522194355700u},
+      {1, 0, 10451216379200822465u},
+      {1, 459, 12074805971578112626u},
+      {1, 503, 16154278673000116595u},
+      {6, 1086, 9780577168268328017u},
+      {18446744073709551615u, 0, 16490336266968443936u},
+      {18446744073709551615u, 18446744073709551614u, 15999695513772384452u},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunSeed(c.batch_seed, c.index), c.seed) << c.batch_seed << " " << c.index;
 }
 
 // ---- A seeded batch against the exact odds ----
@@ -313,6 +365,187 @@ TEST_F(RunsReportTest, MoneyCountsTheJackpotOnlyWhenAsked) {
   EXPECT_NE(r.find("(a jackpot counted as $1,000,000)"), std::string::npos) << r;
 }
 
+// ---- Figures that sit on an edge ----
+
+// A run whose years ran out after `weeks` weeks with `three` matches of three.
+RunResult NotWon(std::uint64_t weeks, std::uint64_t three) {
+  RunResult r;
+  r.weeks = weeks;
+  r.three = three;
+  r.jackpot_drawings = 5;
+  r.end = RunEnd::kYearsUp;
+  return r;
+}
+
+BatchStatistics StatisticsOfRuns(const std::vector<RunResult>& results, std::uint64_t years = 0) {
+  BatchShape shape;
+  shape.batch_seed = 1;
+  shape.runs = results.size();
+  shape.years = years;
+  return StatisticsOf(shape, results);
+}
+
+// The nearest rank: the k-th smallest wait for k = ceil(q n), rounded up
+// where q n is not whole, and none past the runs that won.
+TEST(RunsStatisticsTest, AQuantileIsTheNearestRankRoundedUp) {
+  const struct {
+    std::uint64_t runs, won;
+    std::optional<std::uint64_t> tenth, median, ninetieth;  // in hundreds of weeks
+  } cases[] = {
+      {10, 10, 1, 5, 9},                         // q n whole: ranks 1, 5, 9
+      {11, 11, 2, 6, 10},                        // 1.1, 5.5, 9.9 up to 2, 6, 10
+      {15, 15, 2, 8, 14},                        // 1.5, 7.5, 13.5 up to 2, 8, 14
+      {10, 4, 1, std::nullopt, std::nullopt},    // rank 5 is past the 4 that won
+      {10, 5, 1, 5, std::nullopt},               // rank 5 is the last that won
+  };
+  for (const auto& c : cases) {
+    std::vector<RunResult> results;
+    for (std::uint64_t i = 0; i < c.runs; ++i) results.push_back(i < c.won ? Won(100 * (i + 1)) : NotWon(5200, 0));
+    const BatchStatistics st = StatisticsOfRuns(results, c.won < c.runs ? 100 : 0);
+    const std::optional<std::uint64_t> expected[3] = {c.tenth, c.median, c.ninetieth};
+    for (int q = 0; q < 3; ++q) {
+      const std::optional<std::uint64_t> want =
+          expected[q] ? std::optional<std::uint64_t>(*expected[q] * 100) : std::nullopt;
+      EXPECT_EQ(st.quantiles[q].batch, want) << c.runs << " runs, " << c.won << " won, quantile " << q;
+    }
+  }
+}
+
+// Won against spent: a run that broke even is not ahead; a share that is
+// not nothing never prints as nothing, nor one short of all as all.
+TEST(RunsStatisticsTest, BreakingEvenIsNotAheadAndNoShareRoundsAway) {
+  // One week costs $5: no three is behind, one three is even, two are ahead.
+  const std::vector<RunResult> three = {NotWon(1, 0), NotWon(1, 1), NotWon(1, 2)};
+  EXPECT_EQ(StatisticsOfRuns(three, 1).ahead, 1u);
+  const struct {
+    std::uint64_t ahead, runs;
+    const char* line;
+  } cases[] = {
+      {1, 3, "Runs that ended ahead: 1 of 3 (33.33 %).\n"},
+      {0, 100'000, "Runs that ended ahead: 0 of 100,000 (0.00 %).\n"},
+      {1, 100'000, "Runs that ended ahead: 1 of 100,000 (< 0.01 %).\n"},
+      {5, 100'000, "Runs that ended ahead: 5 of 100,000 (0.01 %).\n"},
+      {99'999, 100'000, "Runs that ended ahead: 99,999 of 100,000 (> 99.99 %).\n"},
+      {3, 3, "Runs that ended ahead: 3 of 3 (100.00 %).\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<RunResult> results(c.runs, NotWon(1, 1));  // even
+    for (std::uint64_t i = 0; i < c.ahead; ++i) results[i] = NotWon(1, 2);
+    const std::string r = FormatReport(StatisticsOfRuns(results, 1), "Time: -\n", false, true);
+    EXPECT_NE(r.find(c.line), std::string::npos) << c.line << r;
+  }
+}
+
+// Each mean rounded on its own can make spent, won and net disagree by a
+// dollar: $7.50 spent rounds up, $1.25 won down, and -$6.25 net to -$6.
+TEST(RunsStatisticsTest, ThePrintedNetIsThePrintedWonMinusThePrintedSpent) {
+  const std::vector<RunResult> results = {NotWon(1, 1), NotWon(1, 0), NotWon(2, 0), NotWon(2, 0)};
+  const BatchStatistics st = StatisticsOfRuns(results, 1);
+  EXPECT_EQ(st.spent_per_run.magnitude, WideSum{8});
+  EXPECT_EQ(st.won_per_run.magnitude, WideSum{1});
+  EXPECT_EQ(st.net_per_run.magnitude, WideSum{7});
+  EXPECT_TRUE(st.net_per_run.negative);
+  const std::string r = FormatReport(st, "Time: -\n", false, true);
+  EXPECT_NE(r.find("  spent " + std::string(26, ' ') + "$8\n"), std::string::npos) << r;
+  EXPECT_NE(r.find("  won   " + std::string(26, ' ') + "$1\n"), std::string::npos) << r;
+  EXPECT_NE(r.find("  net   " + std::string(25, ' ') + "-$7\n"), std::string::npos) << r;
+}
+
+TEST(RunsStatisticsTest, WhereSomeRunsDidNotWinShortestAndLongestSaySo) {
+  std::vector<RunResult> results = {Won(300), Won(100), NotWon(520, 0)};
+  std::string r = FormatReport(StatisticsOfRuns(results, 10), "Time: -\n", false, true);
+  EXPECT_NE(r.find("  shortest jackpot         100   run 1, seed "), std::string::npos) << r;
+  EXPECT_NE(r.find("  longest jackpot          300   run 0, seed "), std::string::npos) << r;
+  results.pop_back();
+  r = FormatReport(StatisticsOfRuns(results, 10), "Time: -\n", false, true);
+  EXPECT_NE(r.find("  shortest                 100   run 1, seed "), std::string::npos) << r;
+}
+
+// The histogram's bars as printed: label, the 40 cells, the run count.
+struct BarLine {
+  std::string label, cells;
+  std::uint64_t runs = 0;
+};
+
+std::vector<BarLine> Bars(const std::string& histogram) {
+  std::vector<BarLine> bars;
+  bool in_bars = false;
+  for (const std::string& line : Lines(histogram)) {
+    if (line.find("runs  expected") != std::string::npos) {
+      in_bars = true;
+      continue;
+    }
+    if (!in_bars) continue;
+    BarLine b;
+    const std::size_t from = line.find_first_not_of(' ');
+    const std::size_t to = line.find("  ", from);
+    b.label = line.substr(from, to - from);
+    // The cells: 40 columns after the two blanks, some of several bytes.
+    std::size_t at = to + 2;
+    for (int col = 0; col < 40 && at < line.size(); ++col) {
+      std::size_t end = at + 1;
+      while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) ++end;
+      b.cells += line.substr(at, end - at);
+      at = end;
+    }
+    std::istringstream rest(line.substr(at));
+    std::string runs;
+    rest >> runs;
+    runs.erase(std::remove(runs.begin(), runs.end(), ','), runs.end());
+    b.runs = std::stoull(runs);
+    bars.push_back(b);
+  }
+  return bars;
+}
+
+// A bar's cells hold a part of the bar itself, not only blanks and the tick.
+bool HasBar(const std::string& cells) {
+  for (const char* block : {"#", "\u2588", "\u258F", "\u258E", "\u258D", "\u258C", "\u258B", "\u258A", "\u2589"})
+    if (cells.find(block) != std::string::npos) return true;
+  return false;
+}
+
+// Ten years: bars of 50 weeks, lo < w <= hi, so a wait on an edge is in the
+// lower bar only.
+TEST(RunsHistogramTest, AWaitOnABarsEdgeIsCountedOnceInTheLowerBar) {
+  const std::vector<std::uint64_t> waits = {1, 50, 50, 51, 100, 101, 500, 501, 520};
+  ExactWaits exact;
+  exact.Add(5, waits.size());
+  const std::vector<BarLine> bars = Bars(WaitHistogram(waits, exact, 520, true));
+  ASSERT_EQ(bars.size(), 11u);
+  const struct {
+    std::size_t bar;
+    const char* label;
+    std::uint64_t runs;
+  } expected[] = {{0, "0 - 50", 3}, {1, "50 - 100", 2}, {2, "100 - 150", 1}, {3, "150 - 200", 0},
+                  {9, "450 - 500", 1}, {10, "500 - 520", 2}};
+  for (const auto& e : expected) {
+    EXPECT_EQ(bars[e.bar].label, e.label);
+    EXPECT_EQ(bars[e.bar].runs, e.runs) << e.label;
+  }
+  std::uint64_t total = 0;
+  for (const BarLine& b : bars) total += b.runs;
+  EXPECT_EQ(total, waits.size());
+}
+
+// A bar of one run beside one of a thousand is far below one cell (or one
+// eighth of one): it still shows, in UTF-8 and in ASCII, and an empty bar
+// shows nothing.
+TEST(RunsHistogramTest, ABarWithRunsShowsHoweverShortAndAnEmptyOneDoesNot) {
+  std::vector<std::uint64_t> waits(1000, 10);
+  waits.push_back(260);
+  ExactWaits exact;
+  exact.Add(5, waits.size());
+  for (bool utf8 : {true, false}) {
+    const std::vector<BarLine> bars = Bars(WaitHistogram(waits, exact, 520, utf8));
+    ASSERT_EQ(bars.size(), 11u);
+    for (const BarLine& b : bars) {
+      EXPECT_EQ(HasBar(b.cells), b.runs > 0) << (utf8 ? "UTF-8 " : "ASCII ") << b.label << " [" << b.cells << "]";
+    }
+    EXPECT_EQ(bars[5].runs, 1u);
+  }
+}
+
 // ---- CSV and progress ----
 
 TEST(RunsCsvTest, ARowHoldsTheRunItsSeedItsJackpotAndItsMoney) {
@@ -339,6 +572,26 @@ TEST(RunsProgressTest, TheLineFitsAndSaysWhatIsLeft) {
   EXPECT_EQ(ProgressLine(500, 1000, 4.2e8, 3.2, false),
             "[############............] 500/1,000 runs, 420.0M weeks/s, about 4 s left");
   EXPECT_EQ(ProgressLine(0, 1000, 0, -1, false), "[........................] 0/1,000 runs, 0 weeks/s");
+}
+
+// "about 10 s left" and then "about 9 s left": the shorter line blanks the
+// old one's last column ("leftt" otherwise).
+TEST(RunsProgressTest, AShorterLineBlanksWhatTheLongerOneLeft) {
+  const struct {
+    std::string line;
+    std::size_t shown;
+    std::string out;
+  } cases[] = {
+      {"about 9 s left", 15, "\rabout 9 s left "},
+      {"about 10 s left", 14, "\rabout 10 s left"},
+      {"abc", 0, "\rabc"},
+      {"[\u2588\u2591] 1", 8, "\r[\u2588\u2591] 1  "},  // six columns, ten bytes
+  };
+  for (const auto& c : cases) EXPECT_EQ(OverwriteLine(c.line, c.shown), c.out) << c.line;
+  const std::string longer = ProgressLine(1, 1000, 4.2e8, 10, false);
+  const std::string shorter = ProgressLine(2, 1000, 4.2e8, 9, false);
+  ASSERT_LT(shorter.size(), longer.size());
+  EXPECT_EQ(OverwriteLine(shorter, longer.size()).size(), longer.size() + 1);
 }
 
 }  // namespace
