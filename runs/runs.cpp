@@ -16,10 +16,12 @@
 
 #include "runs/batch.h"
 #include "runs/csv.h"
+#include "runs/file_in_place.h"
 #include "runs/options.h"
 #include "runs/report.h"
 #include "toolkit/core/number_text.h"
 #include "runs/signals.h"
+#include "runs/svg.h"
 
 namespace kelbo {
 
@@ -133,6 +135,10 @@ int RunsMain(const std::vector<std::string>& args) {
     csv = csv_to_stdout ? stdout : std::fopen(o.csv->c_str(), "w");
     if (!csv) return BadCommandLine("cannot write the CSV file " + *o.csv + ": " + std::strerror(errno));
   }
+  if (o.svg) {
+    const std::string why = ProbeFileInPlace(*o.svg);
+    if (!why.empty()) return BadCommandLine("cannot write the SVG file " + *o.svg + ": " + why);
+  }
   std::FILE* report_out = csv_to_stdout ? stderr : stdout;
   const bool utf8 = Utf8Locale();
   CatchBatchSignals();
@@ -144,7 +150,7 @@ int RunsMain(const std::vector<std::string>& args) {
   plan.max_weeks = o.years * 52;
   plan.jobs = o.jobs != 0 ? o.jobs : UsableCores();
 
-  CsvWriter rows(csv, plan.seed, o.first, o.jackpot.value_or(0));
+  CsvWriter rows(csv, o.first, CsvBatch{plan.seed, o.of, o.years, o.jackpot});
   if (csv) rows.WriteHeader();
   Progress progress(isatty(STDERR_FILENO) != 0, utf8);
   const double weeks_per_run = WeeksPerRun(o);
@@ -207,6 +213,13 @@ int RunsMain(const std::vector<std::string>& args) {
   });
   in.utf8 = utf8;
   const std::string report = RunsReport(in);
+  if (o.svg) {
+    const std::string why = WriteFileInPlace(*o.svg, WaitsSvg(StatisticsOf(ShapeOf(o, plan.seed), *in.results), in.partial));
+    if (!why.empty()) {
+      std::fprintf(stderr, "kelbo runs: cannot write the SVG file %s: %s\n", o.svg->c_str(), why.c_str());
+      return 1;
+    }
+  }
   errno = 0;
   const bool written = std::fwrite(report.data(), 1, report.size(), report_out) == report.size() &&
                        std::fflush(report_out) == 0;
