@@ -208,7 +208,8 @@ TEST(RunsBatch, AStopMidBatchLeavesAPartialReportAndWholeRows) {
   } cases[] = {{true, 130}, {false, 143}};
   for (const auto& c : cases) {
     const std::string csv = TempPath(c.ctrl_c ? "int.csv" : "term.csv");
-    Options o = Runs({"100000", "--seed", "3", "--jobs", "2", "--csv", csv});
+    const std::string svg = TempPath(c.ctrl_c ? "int.svg" : "term.svg");
+    Options o = Runs({"100000", "--seed", "3", "--jobs", "2", "--csv", csv, "--svg", svg});
     o.stderr_to_pipe = false;
     PtySession s(o);
     // The progress line on the terminal, which is standard error here.
@@ -223,6 +224,9 @@ TEST(RunsBatch, AStopMidBatchLeavesAPartialReportAndWholeRows) {
     EXPECT_TRUE(st.ExitedWith(c.code)) << st.Describe();
     EXPECT_NE(s.Output().find("KELBO runs (partial: stopped before the end)"), std::string::npos) << s.Output();
     EXPECT_NE(s.Output().find("stopped under way (counted as not won by their week)"), std::string::npos);
+    // The picture of what was played, marked partial.
+    EXPECT_NE(ReadFile(svg).find("partial: stopped before the end"), std::string::npos);
+    std::remove(svg.c_str());
     const std::string text = ReadFile(csv);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');

@@ -54,6 +54,11 @@ TEST(RunsOptionsTest, ReadsEveryOptionInEitherForm) {
     EXPECT_EQ(o.jackpot, c.expected.jackpot);
     EXPECT_EQ(o.first, c.expected.first);
   }
+  // A batch without --first is its own whole; with it, --of states the whole.
+  EXPECT_EQ(ParseRunsCommandLine({"runs", "7"}).options->of, 7u);
+  EXPECT_EQ(ParseRunsCommandLine({"runs", "7", "--first", "0"}).options->of, std::nullopt);
+  EXPECT_EQ(ParseRunsCommandLine({"runs", "7", "--first", "3", "--of", "10"}).options->of, 10u);
+  EXPECT_EQ(ParseRunsCommandLine({"runs", "7", "--svg=w.svg"}).options->svg, "w.svg");
 }
 
 TEST(RunsOptionsTest, EachBadCommandLineNamesItsProblem) {
@@ -78,6 +83,11 @@ TEST(RunsOptionsTest, EachBadCommandLineNamesItsProblem) {
       {{"runs", "5", "--jackpot", "$5"}, "--jackpot needs a whole number of dollars"},
       {{"runs", "5", "--first", "-1"}, "--first needs a whole number"},
       {{"runs", "5", "--csv="}, "--csv needs a file name (or - for standard output)"},
+      {{"runs", "10", "--first", "35", "--of", "40"}, "--first 35 and N 10 reach past the batch of --of 40 runs"},
+      {{"runs", "10", "--first", "18446744073709551615", "--of", "18446744073709551615"}, "reach past the batch"},
+      {{"runs", "5", "--of", "0"}, "--of needs a whole number of runs from 1"},
+      {{"runs", "5", "--of", "5", "--of", "5"}, "--of is given twice"},
+      {{"runs", "5", "--svg", "-"}, "--svg needs a file name"},
   };
   for (const auto& c : cases) {
     const ParsedRuns p = ParseRunsCommandLine(c.args);
