@@ -41,12 +41,19 @@ struct Field {
 
 // A decimal whole number of 64 bits, all of the field.
 bool Whole(Field f, std::uint64_t* out) {
-  if (f.empty() || f.end - f.begin > 20) return false;
+  const auto length = f.end - f.begin;
+  if (length == 0 || length > 20) return false;
   std::uint64_t v = 0;
-  for (const char* p = f.begin; p != f.end; ++p) {
+  // Up to 19 digits cannot pass 2^64; only the 20th needs the check.
+  const char* const safe_end = length == 20 ? f.end - 1 : f.end;
+  for (const char* p = f.begin; p != safe_end; ++p) {
     const auto d = static_cast<unsigned>(*p - '0');
     if (d > 9) return false;
-    if (v > (UINT64_MAX - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  if (length == 20) {
+    const auto d = static_cast<unsigned>(f.end[-1] - '0');
+    if (d > 9 || v > (UINT64_MAX - d) / 10) return false;
     v = v * 10 + d;
   }
   *out = v;
@@ -168,7 +175,7 @@ bool CsvJoin::Row(Feed& f, const char* begin, const char* end) {
     stats_.shape.jackpot = jackpot;
     stats_.cap_weeks = years * 52;
   } else {
-    const std::string first = names_[batch_file_];
+    const std::string& first = names_[batch_file_];
     auto said = [](const std::optional<std::uint64_t>& x, const char* what) {
       return x ? std::string(what) + " " + std::to_string(*x) : std::string("no ") + what;
     };
