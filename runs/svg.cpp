@@ -28,15 +28,12 @@ std::uint64_t NiceStep(double at_least) {
   return static_cast<std::uint64_t>(10 * power);
 }
 
-// 2.5M, 500k, 1,200: a tick's figure.
+// 2.5M, 500k, 1,200: a tick's figure, three digits at most past ten thousand.
 std::string Short(double v) {
+  if (v < 1e4) return GroupedNumber(static_cast<WideSum>(std::llround(v)));
+  const bool millions = v >= 1e6;
   char buf[32];
-  if (v >= 1e6)
-    std::snprintf(buf, sizeof buf, "%.3gM", v / 1e6);
-  else if (v >= 1e4)
-    std::snprintf(buf, sizeof buf, "%.3gk", v / 1e3);
-  else
-    return GroupedNumber(static_cast<WideSum>(std::llround(v)));
+  std::snprintf(buf, sizeof buf, "%.3g%c", v / (millions ? 1e6 : 1e3), millions ? 'M' : 'k');
   return buf;
 }
 
