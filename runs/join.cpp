@@ -193,6 +193,8 @@ bool CsvJoin::Row(Feed& f, const char* begin, const char* end) {
   }
   if (total && run >= *total)
     return Fail(f, "run " + std::to_string(run) + " lies past the batch of " + std::to_string(*total) + " runs");
+  // No batch reaches it: a batch has at most 2^64 - 1 runs, 0 to 2^64 - 2.
+  if (run == UINT64_MAX) return Fail(f, "run " + std::to_string(run) + " lies past any batch");
   if (v[kSeed] != RunSeed(v[kBatchSeed], run))
     return Fail(f, "seed " + std::to_string(v[kSeed]) + " is not the seed of run " + std::to_string(run) +
                        " of batch seed " + std::to_string(v[kBatchSeed]));

@@ -22,9 +22,9 @@ namespace kelbo {
 
 namespace {
 
-constexpr std::size_t kColumns = 80;
+constexpr std::size_t kLineColumns = 80;
 
-int BadCommandLine(const std::string& problem) {
+int BadReportLine(const std::string& problem) {
   std::fprintf(stderr, "kelbo report: %s\n%s", problem.c_str(), ReportUsage().c_str());
   return 2;
 }
@@ -65,14 +65,14 @@ std::string JoinedLine(const std::vector<std::string>& names) {
   const std::string head = "Joined from " + Plural(names.size(), "file", "files") + ": ";
   std::string all = head;
   for (std::size_t i = 0; i < names.size(); ++i) all += (i ? ", " : "") + Shown(names[i]);
-  if (Columns(all) + 1 <= kColumns) return all + ".\n";
+  if (Columns(all) + 1 <= kLineColumns) return all + ".\n";
   // As many as fit beside "and N more."
   std::string line = head;
   std::size_t shown = 0;
   for (; shown < names.size(); ++shown) {
     const std::string next = line + (shown ? ", " : "") + Shown(names[shown]);
     const std::string rest = " and " + GroupedNumber(names.size() - shown - 1) + " more.";
-    if (Columns(next) + Columns(rest) > kColumns) break;
+    if (Columns(next) + Columns(rest) > kLineColumns) break;
     line = next;
   }
   return line + (shown ? "," : "") + " and " + GroupedNumber(names.size() - shown) + " more.\n";
@@ -87,23 +87,23 @@ int ReportMain(const std::vector<std::string>& args) {
     if (!options_end && a == "--") {
       options_end = true;
     } else if (!options_end && (a == "--svg" || a.rfind("--svg=", 0) == 0)) {
-      if (svg) return BadCommandLine("--svg is given twice");
-      if (a == "--svg" && i + 1 >= args.size()) return BadCommandLine("--svg needs a value");
+      if (svg) return BadReportLine("--svg is given twice");
+      if (a == "--svg" && i + 1 >= args.size()) return BadReportLine("--svg needs a value");
       svg = a == "--svg" ? args[++i] : a.substr(6);
-      if (svg->empty() || *svg == "-") return BadCommandLine("--svg needs a file name");
+      if (svg->empty() || *svg == "-") return BadReportLine("--svg needs a file name");
     } else if (!options_end && a == "--help") {
       std::fputs(ReportUsage().c_str(), stdout);
       return 0;
     } else if (!options_end && a.size() > 1 && a[0] == '-') {
-      return BadCommandLine("unknown option " + a);
+      return BadReportLine("unknown option " + a);
     } else {
       files.push_back(a);
     }
   }
-  if (files.empty()) return BadCommandLine("no CSV file given");
+  if (files.empty()) return BadReportLine("no CSV file given");
   std::size_t from_stdin = 0;
   for (const std::string& f : files) from_stdin += f == "-";
-  if (from_stdin > 1) return BadCommandLine("standard input (-) is given twice");
+  if (from_stdin > 1) return BadReportLine("standard input (-) is given twice");
 
   std::vector<int> fds;
   std::uint64_t bytes = 0;
@@ -127,7 +127,7 @@ int ReportMain(const std::vector<std::string>& args) {
     const std::string why = ProbeFileInPlace(*svg);
     if (!why.empty()) {
       close_all();
-      return BadCommandLine("cannot write the SVG file " + *svg + ": " + why);
+      return BadReportLine("cannot write the SVG file " + *svg + ": " + why);
     }
   }
 

@@ -180,7 +180,8 @@ TEST(ReportJoin, FourShardsThroughGnuParallelGiveTheWholeBatchsReportAndPicture)
   const std::string parallel = Which("parallel");
   if (parallel.empty()) GTEST_SKIP() << "GNU parallel is not installed (Debian: parallel)";
   Folder dir;
-  const PlainResult whole = RunPlain(Kelbo({"runs", "40", "--seed", "11", "--svg", dir / "whole.svg"}), "", 120s);
+  const PlainResult whole =
+      RunPlain(Kelbo({"runs", "40", "--seed", "11", "--svg", dir / "whole.svg", "--csv", dir / "whole.csv"}), "", 120s);
   ASSERT_TRUE(whole.status.ExitedWith(0)) << whole.err;
 
   // The README's recipe on this machine: each shard a job of GNU parallel.
@@ -212,8 +213,8 @@ TEST(ReportJoin, FourShardsThroughGnuParallelGiveTheWholeBatchsReportAndPicture)
   std::string rows[4];
   for (int k = 0; k < 4; ++k) rows[k] = ReadFile(dir / ("shard-" + std::to_string(k * 10) + ".csv"));
   const std::size_t header = rows[0].find('\n') + 1;
-  const PlainResult csv = RunPlain(Kelbo({"runs", "40", "--seed", "11", "--csv", "-"}), "", 120s);
-  EXPECT_EQ(rows[0] + rows[1].substr(header) + rows[2].substr(header) + rows[3].substr(header), csv.out);
+  EXPECT_EQ(rows[0] + rows[1].substr(header) + rows[2].substr(header) + rows[3].substr(header),
+            ReadFile(dir / "whole.csv"));
   const PlainResult piped =
       RunPlain(Kelbo({"report", "-"}), rows[2] + rows[3].substr(header) + rows[0].substr(header) + rows[1].substr(header), 60s);
   ASSERT_TRUE(piped.status.ExitedWith(0)) << piped.err;

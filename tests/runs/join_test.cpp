@@ -191,6 +191,9 @@ TEST(CsvJoinTest, WhatIsNotOneWholeBatchIsRefusedWithItsFileLineAndProblem) {
       {{{"a.csv", WithField(a, 3, 4, "4 8 20")}}, "a.csv:3: jackpot_numbers \"4 8 20\" are not six numbers"},
       {{{"a.csv", WithField(a, 3, 3, "0")}}, "a.csv:3: jackpot_set 0 with six 1"},
       {{{"a.csv", WithField(a, 3, 0, "400")}}, "a.csv:3: run 400 lies past the batch of 200 runs"},
+      {{{"a.csv", WithField(WithField(Csv(results, 0, 2, std::nullopt), 3, 0, "18446744073709551615"), 3, 1,
+                            std::to_string(RunSeed(kSeed, UINT64_MAX)))}},
+       "a.csv:3: run 18446744073709551615 lies past any batch"},
       {{{"a.csv", a.substr(0, a.size() - 1)}}, "a.csv:101: the last line ends without a newline"},
   };
   for (const auto& c : cases) {
