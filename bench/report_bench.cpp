@@ -5,6 +5,7 @@
 // without it.
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -60,11 +61,34 @@ struct Files {
   bool ok = false;
 };
 
+std::string FolderPath() { return "/tmp/kelbo_report_bench_" + std::to_string(getpid()); }
+
+// The folder and its files go at exit: a hundred megabytes of CSV.
+void RemoveFolder() {
+  const std::string dir = FolderPath();
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (const dirent* e = ::readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        ::unlink((dir + "/" + e->d_name).c_str());
+    ::closedir(d);
+  }
+  ::rmdir(dir.c_str());
+}
+
+// This process's folder for the files, made on first use.
+const std::string& Folder() {
+  static const std::string dir = [] {
+    std::string d = FolderPath();
+    if (::mkdir(d.c_str(), 0700) == 0) std::atexit(RemoveFolder);
+    return d;
+  }();
+  return dir;
+}
+
 const Files& TheFiles() {
   static const Files files = [] {
     Files f;
-    const std::string dir = "/tmp/kelbo_report_bench_" + std::to_string(getpid());
-    ::mkdir(dir.c_str(), 0700);
+    const std::string& dir = Folder();
     f.whole = dir + "/whole.csv";
     if (!Spawn({KELBO_BINARY, "runs", kRows, "--years", "1", "--seed", "1", "--csv", f.whole}).ok) return f;
     // Streamed twice, rows counted then cut, so that this process stays
@@ -147,7 +171,7 @@ BENCHMARK(BM_ReadLinesBaseline)->Repetitions(5)->UseRealTime()->Unit(benchmark::
 // `kelbo runs` with and without the picture: the same million short runs.
 void BM_RunsWithSvg(benchmark::State& state) {
   std::vector<std::string> args = {KELBO_BINARY, "runs", kRows, "--years", "1", "--seed", "1"};
-  const std::string svg = "/tmp/kelbo_report_bench_" + std::to_string(getpid()) + "/waits.svg";
+  const std::string svg = Folder() + "/waits.svg";
   if (state.range(0) != 0) args.insert(args.end(), {"--svg", svg});
   for (auto _ : state)
     if (!Spawn(args).ok) {

@@ -142,6 +142,7 @@ BatchStatistics StatisticsOf(const BatchShape& shape, const std::vector<RunResul
   BatchStatistics s;
   s.shape = shape;
   s.cap_weeks = shape.years * 52;
+  s.nets.reserve(results.size());
   for (std::size_t i = 0; i < results.size(); ++i) s.Add(i, results[i]);
   s.Finish();
   return s;
