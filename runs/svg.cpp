@@ -11,7 +11,7 @@ namespace kelbo {
 namespace {
 
 constexpr double kWidth = 800, kHeight = 500;
-constexpr double kLeft = 80, kRight = 770, kTop = 80, kBottom = 400;
+constexpr double kLeft = 80, kRight = 770, kTop = 90, kBottom = 400;
 
 std::string Num(double v) {
   char buf[32];
@@ -72,7 +72,12 @@ std::string WaitsSvg(const BatchStatistics& s, bool partial) {
     most = std::max({most, static_cast<double>(b.count), b.expected});
   }
 
-  const double slot = (kRight - kLeft) / static_cast<double>(bin.size());
+  // Weeks across in proportion; the longer waits' bar as wide as one other.
+  const double span = static_cast<double>(cap != 0 ? cap : (bins + 1) * width);
+  auto x_of = [&](double w) { return kLeft + w / span * (kRight - kLeft); };
+  auto right_of = [&](const Bin& b) {
+    return static_cast<double>(b.hi == UINT64_MAX ? (bins + 1) * width : b.hi);
+  };
   const std::uint64_t y_step = NiceStep(most / 6);
   const double y_top = static_cast<double>((static_cast<std::uint64_t>(most) / y_step + 1) * y_step);
   auto y_of = [&](double count) { return kBottom - count / y_top * (kBottom - kTop); };
@@ -87,11 +92,18 @@ std::string WaitsSvg(const BatchStatistics& s, bool partial) {
       "\" viewBox=\"0 0 " + Num(kWidth) + " " + Num(kHeight) + "\" font-family=\"sans-serif\" font-size=\"12\">\n"
       "<title>" + title + "</title>\n"
       "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-  out += Label(kWidth / 2, 28, title, "middle", " font-size=\"15\" font-weight=\"bold\"");
-  out += Label(kWidth / 2, 48,
-              partial ? "partial: stopped before the end; runs under way count as not won"
-                      : "weeks to the jackpot, this batch beside the exact odds",
-              "middle", partial ? " fill=\"#b00000\"" : "");
+  out += Label(kWidth / 2, 26, title, "middle", " font-size=\"15\" font-weight=\"bold\"");
+  out += Label(kWidth / 2, 46,
+               partial ? "partial: stopped before the end; runs under way count as not won"
+                       : "weeks to the jackpot, this batch beside the exact odds",
+               "middle", partial ? " fill=\"#b00000\"" : "");
+  // The legend, above the bars.
+  out += "<rect x=\"" + Num(kLeft) + "\" y=\"62\" width=\"14\" height=\"10\" fill=\"#3b6fa8\"/>\n";
+  out += Label(kLeft + 20, 71, "runs of this batch", "start");
+  out += "<line x1=\"" + Num(kLeft + 160) + "\" y1=\"67\" x2=\"" + Num(kLeft + 180) +
+         "\" y2=\"67\" stroke=\"#d04000\" stroke-width=\"2\"/>\n";
+  out += "<circle cx=\"" + Num(kLeft + 170) + "\" cy=\"67\" r=\"3\" fill=\"#d04000\"/>\n";
+  out += Label(kLeft + 186, 71, "the count the exact odds expect", "start");
 
   // Grid and the count axis.
   for (std::uint64_t c = 0; static_cast<double>(c) <= y_top; c += y_step) {
@@ -100,58 +112,57 @@ std::string WaitsSvg(const BatchStatistics& s, bool partial) {
            "\" stroke=\"#dddddd\"/>\n";
     out += Label(kLeft - 6, y + 4, GroupedNumber(c), "end");
   }
-  out += Label(22, (kTop + kBottom) / 2, "runs", "middle", " transform=\"rotate(-90 22 240)\"");
+  out += Label(22, (kTop + kBottom) / 2, "runs", "middle", " transform=\"rotate(-90 22 245)\"");
 
   // The bars, the longer waits' bar lighter.
-  for (std::size_t i = 0; i < bin.size(); ++i) {
-    const Bin& b = bin[i];
+  for (const Bin& b : bin) {
     if (b.count == 0) continue;
     const double y = y_of(static_cast<double>(b.count));
-    const bool rest = b.hi == UINT64_MAX || (open_end && i + 1 == bin.size() && cap == 0);
-    out += "<rect x=\"" + Num(kLeft + slot * static_cast<double>(i) + 1) + "\" y=\"" + Num(y) + "\" width=\"" +
-           Num(std::max(1.0, slot - 2)) + "\" height=\"" + Num(kBottom - y) + "\" fill=\"" +
-           (rest ? "#9ab8d8" : "#3b6fa8") + "\"/>\n";
+    const double x0 = x_of(static_cast<double>(b.lo)), x1 = x_of(right_of(b));
+    out += "<rect x=\"" + Num(x0 + 1) + "\" y=\"" + Num(y) + "\" width=\"" + Num(std::max(1.0, x1 - x0 - 2)) +
+           "\" height=\"" + Num(kBottom - y) + "\" fill=\"" + (b.hi == UINT64_MAX ? "#9ab8d8" : "#3b6fa8") +
+           "\"/>\n";
   }
   // The exact odds' counts: a line through a mark on each bar.
   std::string points;
-  for (std::size_t i = 0; i < bin.size(); ++i) {
-    const double x = kLeft + slot * (static_cast<double>(i) + 0.5), y = y_of(bin[i].expected);
+  for (const Bin& b : bin) {
+    const double x = (x_of(static_cast<double>(b.lo)) + x_of(right_of(b))) / 2, y = y_of(b.expected);
     points += (points.empty() ? "" : " ") + Num(x) + "," + Num(y);
     out += "<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y) + "\" r=\"3\" fill=\"#d04000\"/>\n";
   }
   out += "<polyline points=\"" + points + "\" fill=\"none\" stroke=\"#d04000\" stroke-width=\"2\"/>\n";
 
-  // The weeks axis, years under each tick.
+  // The weeks axis, years under each tick; the cap ticked too.
   out += "<line x1=\"" + Num(kLeft) + "\" y1=\"" + Num(kBottom) + "\" x2=\"" + Num(kRight) + "\" y2=\"" +
          Num(kBottom) + "\" stroke=\"#000000\"/>\n";
-  const std::size_t every = std::max<std::size_t>(1, (bins + 7) / 8);
-  for (std::uint64_t b = 0; b <= bins; b += every) {
-    const double x = kLeft + slot * static_cast<double>(b);
-    const double w = static_cast<double>(std::min(cap != 0 ? cap : UINT64_MAX, b * width));
+  const std::uint64_t every = std::max<std::uint64_t>(1, (bins + 7) / 8);
+  std::vector<std::uint64_t> ticks;
+  for (std::uint64_t b = 0; b * width < (cap != 0 ? cap : UINT64_MAX) && b <= bins; b += every)
+    ticks.push_back(b * width);
+  if (cap != 0 && static_cast<double>(cap - ticks.back()) > 0.5 * static_cast<double>(every * width))
+    ticks.push_back(cap);
+  for (std::uint64_t w : ticks) {
+    const double x = x_of(static_cast<double>(w));
     out += "<line x1=\"" + Num(x) + "\" y1=\"" + Num(kBottom) + "\" x2=\"" + Num(x) + "\" y2=\"" +
            Num(kBottom + 5) + "\" stroke=\"#000000\"/>\n";
-    out += Label(x, kBottom + 18, Short(w));
-    out += Label(x, kBottom + 33, Short(w / 52) + " yrs", "middle", " fill=\"#555555\"");
+    out += Label(x, kBottom + 18, Short(static_cast<double>(w)));
+    out += Label(x, kBottom + 33, Short(static_cast<double>(w) / 52) + " yrs", "middle", " fill=\"#555555\"");
   }
   if (open_end && cap == 0)
-    out += Label(kRight - slot / 2, kBottom + 18, "more", "middle", " fill=\"#555555\"");
-  out += Label((kLeft + kRight) / 2, kBottom + 55, "weeks to the jackpot (years below), bars of " +
-                                                      GroupedNumber(width) + " weeks");
-
-  // The legend, and the runs that did not win.
-  out += "<rect x=\"" + Num(kRight - 190) + "\" y=\"" + Num(kTop + 4) + "\" width=\"14\" height=\"10\" fill=\"#3b6fa8\"/>\n";
-  out += Label(kRight - 170, kTop + 13, "this batch", "start");
-  out += "<line x1=\"" + Num(kRight - 190) + "\" y1=\"" + Num(kTop + 28) + "\" x2=\"" + Num(kRight - 176) +
-         "\" y2=\"" + Num(kTop + 28) + "\" stroke=\"#d04000\" stroke-width=\"2\"/>\n";
-  out += Label(kRight - 170, kTop + 32, "what the exact odds expect", "start");
+    out += Label(x_of((static_cast<double>(bins) + 0.5) * static_cast<double>(width)), kBottom + 18, "more", "middle",
+                 " fill=\"#555555\"");
+  out += Label((kLeft + kRight) / 2, kBottom + 55,
+               "weeks to the jackpot (years below), bars of " + GroupedNumber(width) + " weeks");
+  // The runs that did not win.
   if (s.won < s.played) {
-    char expected[64] = "";
-    if (s.expected_not_won) std::snprintf(expected, sizeof expected, " (expected %.1f)", *s.expected_not_won);
-    out += Label(kRight - 190, kTop + 52,
-                std::string(s.stopped == 0 && cap != 0 ? "no jackpot in " + Plural(o.years, "year", "years")
-                                                       : std::string("no jackpot yet")) +
-                    ": " + Plural(s.played - s.won, "run", "runs") + expected,
-                "start");
+    const std::string expected =
+        s.expected_not_won
+            ? " (expected " + TenthsText(static_cast<WideSum>(std::llround(*s.expected_not_won * 10))).str() + ")"
+            : std::string();
+    out += Label((kLeft + kRight) / 2, kBottom + 80,
+                 std::string(s.stopped == 0 && cap != 0 ? "No jackpot in " + Plural(o.years, "year", "years")
+                                                        : std::string("No jackpot yet")) +
+                     ": " + Plural(s.played - s.won, "run", "runs") + expected + ", not drawn");
   }
   out += "</svg>\n";
   return out;
