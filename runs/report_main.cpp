@@ -143,13 +143,6 @@ int ReportMain(const std::vector<std::string>& args) {
   }
   if (!join.note().empty()) std::fprintf(stderr, "kelbo report: %s\n", join.note().c_str());
 
-  if (svg) {
-    const std::string why = WriteFileInPlace(*svg, WaitsSvg(join.statistics(), false));
-    if (!why.empty()) {
-      std::fprintf(stderr, "kelbo report: cannot write the SVG file %s: %s\n", svg->c_str(), why.c_str());
-      return 1;
-    }
-  }
   std::setlocale(LC_CTYPE, "");
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   const std::string report = FormatReport(join.statistics(), JoinedLine(files), false, utf8);
@@ -162,6 +155,13 @@ int ReportMain(const std::vector<std::string>& args) {
     if (errno == EPIPE) return 128 + SIGPIPE;
     std::fprintf(stderr, "kelbo report: cannot write the report: %s\n", std::strerror(errno != 0 ? errno : EIO));
     return 1;
+  }
+  if (svg) {
+    const std::string why = WriteFileInPlace(*svg, WaitsSvg(join.statistics(), false));
+    if (!why.empty()) {
+      std::fprintf(stderr, "kelbo report: cannot write the SVG file %s: %s\n", svg->c_str(), why.c_str());
+      return 1;
+    }
   }
   return 0;
 }

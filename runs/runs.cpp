@@ -129,15 +129,16 @@ int RunsMain(const std::vector<std::string>& args) {
   if (!parsed.options) return BadCommandLine(parsed.problem);
   const RunsOptions o = *parsed.options;
 
+  // Before the CSV is opened: a bad command line leaves no file.
+  if (o.svg) {
+    const std::string why = ProbeFileInPlace(*o.svg);
+    if (!why.empty()) return BadCommandLine("cannot write the SVG file " + *o.svg + ": " + why);
+  }
   std::FILE* csv = nullptr;
   const bool csv_to_stdout = o.csv && *o.csv == "-";
   if (o.csv) {
     csv = csv_to_stdout ? stdout : std::fopen(o.csv->c_str(), "w");
     if (!csv) return BadCommandLine("cannot write the CSV file " + *o.csv + ": " + std::strerror(errno));
-  }
-  if (o.svg) {
-    const std::string why = ProbeFileInPlace(*o.svg);
-    if (!why.empty()) return BadCommandLine("cannot write the SVG file " + *o.svg + ": " + why);
   }
   std::FILE* report_out = csv_to_stdout ? stderr : stdout;
   const bool utf8 = Utf8Locale();
@@ -213,13 +214,6 @@ int RunsMain(const std::vector<std::string>& args) {
   });
   in.utf8 = utf8;
   const std::string report = RunsReport(in);
-  if (o.svg) {
-    const std::string why = WriteFileInPlace(*o.svg, WaitsSvg(StatisticsOf(ShapeOf(o, plan.seed), *in.results), in.partial));
-    if (!why.empty()) {
-      std::fprintf(stderr, "kelbo runs: cannot write the SVG file %s: %s\n", o.svg->c_str(), why.c_str());
-      return 1;
-    }
-  }
   errno = 0;
   const bool written = std::fwrite(report.data(), 1, report.size(), report_out) == report.size() &&
                        std::fflush(report_out) == 0;
@@ -228,6 +222,14 @@ int RunsMain(const std::vector<std::string>& args) {
     const int why = errno != 0 ? errno : EIO;
     std::fprintf(stderr, "kelbo runs: cannot write the report: %s\n", std::strerror(why));
     return 1;
+  }
+  // The picture after the report, so that a picture that cannot be written loses no figure.
+  if (o.svg) {
+    const std::string why = WriteFileInPlace(*o.svg, WaitsSvg(StatisticsOf(ShapeOf(o, plan.seed), *in.results), in.partial));
+    if (!why.empty()) {
+      std::fprintf(stderr, "kelbo runs: cannot write the SVG file %s: %s\n", o.svg->c_str(), why.c_str());
+      return 1;
+    }
   }
   return sig != 0 ? 128 + sig : 0;
 }

@@ -4,6 +4,7 @@
 // the pictures rendered by an SVG renderer into an image that is not blank.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -334,8 +335,29 @@ TEST(ReportJoin, AShardsOwnReportAndPictureSayWhatTheyCover) {
             std::string::npos);
   ExpectRendersAndIsNotBlank(dir / "shard.svg", dir);
   // A picture that cannot be written is named before the batch plays.
-  const PlainResult nowhere = RunPlain(Kelbo({"runs", "3", "--svg", "/nonexistent-kelbo-dir/w.svg"}), "", 30s);
+  const PlainResult nowhere =
+      RunPlain(Kelbo({"runs", "3", "--csv", dir / "rows.csv", "--svg", "/nonexistent-kelbo-dir/w.svg"}), "", 30s);
   EXPECT_TRUE(nowhere.status.ExitedWith(2));
+  EXPECT_FALSE(Exists(dir / "rows.csv")) << "no file after a bad command line";
+  // Through a link the picture goes to its target and the link stays; a pipe
+  // is written as it is, never replaced.
+  WriteFile(dir / "old.svg", "old");
+  ASSERT_EQ(symlink((dir / "old.svg").c_str(), (dir / "link.svg").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir / "pipe.svg").c_str(), 0600), 0);
+  const int reader = open((dir / "pipe.svg").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  for (const char* name : {"link.svg", "pipe.svg"}) {
+    const PlainResult r = RunPlain(Kelbo({"runs", "3", "--years", "1", "--svg", dir / name}), "", 30s);
+    EXPECT_TRUE(r.status.ExitedWith(0)) << name << ": " << r.err;
+  }
+  struct stat st{};
+  EXPECT_TRUE(lstat((dir / "link.svg").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadFile(dir / "old.svg").rfind("<?xml", 0), 0u);
+  EXPECT_TRUE(stat((dir / "pipe.svg").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  char head[5] = {};
+  EXPECT_EQ(read(reader, head, 5), 5);
+  EXPECT_EQ(std::string(head, 5), "<?xml");
+  close(reader);
   EXPECT_EQ(nowhere.err.rfind("kelbo runs: cannot write the SVG file /nonexistent-kelbo-dir/w.svg: ", 0), 0u)
       << nowhere.err;
 }
