@@ -38,6 +38,8 @@ std::string UncertaintyText(const BatchStatistics& s) {
     const QuantileInterval& q = s.quantile_intervals[i];
     if (q.lo.kind == WaitBound::kNotWon)
       out += "  " + PadRight(labels[i], 17) + "  no jackpot in " + Plural(s.shape.years, "year", "years") + "\n";
+    else if (q.lo.kind == WaitBound::kNone && q.hi.kind == WaitBound::kNone)
+      out += "  " + PadRight(labels[i], 17) + "  too few runs for a bound either side\n";
     else
       out += Row(labels[i], BoundText(q.lo, s.cap_weeks), BoundText(q.hi, s.cap_weeks));
     if (i == 1)
