@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/drawing_version.h"
 #include "runs/csv.h"
 #include "runs/intervals.h"
 #include "runs/join.h"
@@ -160,7 +161,7 @@ TEST(CsvJoinTest, WhatIsNotOneWholeBatchIsRefusedWithItsFileLineAndProblem) {
       {{{"a.csv", a}, {"b.csv", WithField(b, 3, 14, "")}}, "b.csv:3: no batch_runs, but a.csv has batch_runs 200"},
       // Another drawing, another format, a CSV from before the batch's columns, no KELBO CSV at all.
       {{{"a.csv", a}, {"b.csv", WithField(b, 4, 17, "9")}},
-       "b.csv:4: runs of drawing version 9, but this kelbo draws version 1"},
+       "b.csv:4: runs of drawing version 9, but this kelbo draws version " + std::to_string(kDrawingVersion)},
       {{{"a.csv", WithField(a, 2, 18, "3")}}, "a.csv:2: a row of format 3; this kelbo reads format 2"},
       {{{"a.csv", a}, {"old.csv", old_header + "\n1,2,3\n"}},
        "old.csv:1: a CSV of an older kelbo, without the batch's columns: make it anew with this kelbo"},
