@@ -209,6 +209,41 @@ TEST(CsvJoinTest, WhatIsNotOneWholeBatchIsRefusedWithItsFileLineAndProblem) {
   }
 }
 
+// Hostile bytes: a valid shard with bytes changed, dropped, repeated or cut,
+// many times over under a fixed seed. Whatever comes of it, the join ends
+// with either the figures or one line that names the file.
+TEST(CsvJoinTest, DamagedFilesAreJoinedOrRefusedInOneLineNeverWorse) {
+  const std::vector<RunResult> results = Results();
+  const std::string good = Csv(results, 0, 40, 40);
+  std::uint64_t state = 2027;
+  auto next = [&](std::uint64_t below) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return (state >> 33) % below;
+  };
+  const char bytes[] = {'0', '9', ',', '\n', '-', ' ', '\r', 'x', '\0', '\xff'};
+  int refused = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = good;
+    for (std::uint64_t k = 0, edits = 1 + next(4); k < edits; ++k) {
+      const std::size_t at = next(text.size());
+      switch (next(4)) {
+        case 0: text[at] = bytes[next(sizeof bytes)]; break;
+        case 1: text.erase(at, 1 + next(8)); break;
+        case 2: text.insert(at, text.substr(at, 1 + next(30))); break;
+        default: text.resize(at); break;
+      }
+      if (text.empty()) text = "\n";
+    }
+    CsvJoin join;
+    const bool ok = join.ReadText(text, "d.csv") && join.Finish();
+    if (ok) continue;
+    ++refused;
+    EXPECT_EQ(join.problem().rfind("d.csv", 0), 0u) << join.problem();
+    EXPECT_EQ(join.problem().find('\n'), std::string::npos) << join.problem();
+  }
+  EXPECT_GT(refused, 2500);
+}
+
 TEST(CsvJoinTest, TheJoinedLineFitsEightyColumns) {
   EXPECT_EQ(JoinedLine({"a.csv"}), "Joined from 1 file: a.csv.\n");
   EXPECT_EQ(JoinedLine({"-", "b.csv"}), "Joined from 2 files: standard input, b.csv.\n");
