@@ -85,6 +85,20 @@ struct Parser {
       return Number(name, value, 0, UINT64_MAX, "a whole number from 0 to 18446744073709551615",
                     &o.first);
     }
+    if (name == "--of") {
+      if (o.of) return Fail("--of is given twice");
+      std::uint64_t total = 0;
+      if (!Number(name, value, 1, UINT64_MAX, "a whole number of runs from 1 to 18446744073709551615", &total))
+        return false;
+      o.of = total;
+      return true;
+    }
+    if (name == "--svg") {
+      if (o.svg) return Fail("--svg is given twice");
+      if (value.empty() || value == "-") return Fail("--svg needs a file name");
+      o.svg = std::string(value);
+      return true;
+    }
     return Fail("unknown option " + std::string(name));
   }
 
@@ -96,7 +110,7 @@ struct Parser {
         const std::size_t eq = a.find('=');
         const std::string_view name = a.substr(0, eq);
         if (name != "--years" && name != "--seed" && name != "--jobs" && name != "--csv" &&
-            name != "--jackpot" && name != "--first")
+            name != "--jackpot" && name != "--first" && name != "--of" && name != "--svg")
           return Fail("unknown option " + std::string(name));
         if (eq != std::string_view::npos) {
           if (!Option(name, a.substr(eq + 1))) return false;
@@ -113,6 +127,11 @@ struct Parser {
       o.runs = *n;
     }
     if (!have_n) return Fail("the number of runs N is missing");
+    // A shard of a stated batch lies within it; a batch without --first is its own whole.
+    if (o.of && (o.first > *o.of || o.runs > *o.of - o.first))
+      return Fail("--first " + std::to_string(o.first) + " and N " + std::to_string(o.runs) +
+                  " reach past the batch of --of " + std::to_string(*o.of) + " runs (K + N must be at most TOTAL)");
+    if (!o.of && !have_first) o.of = o.runs;
     // Run numbers stay below 2^64, so that two shards never share one.
     if (o.runs - 1 > UINT64_MAX - o.first) {
       const std::uint64_t room = UINT64_MAX - o.first + 1;
@@ -140,12 +159,13 @@ ParsedRuns ParseRunsCommandLine(const std::vector<std::string>& args) {
 
 std::string RunsUsage() {
   return "usage: kelbo runs N [--years Y] [--seed S] [--jobs J] [--csv FILE]\n"
-         "                    [--jackpot DOLLARS] [--first K]\n"
+         "                    [--jackpot DOLLARS] [--first K [--of TOTAL]] [--svg FILE]\n"
          "  N runs of five random sets, each to its first jackpot or for Y years;\n"
          "  --seed makes the batch repeatable, --jobs sets the threads (default: every\n"
          "  core), --csv writes a row per run (- for standard output, the report then\n"
          "  going to standard error), --jackpot counts a jackpot as that many dollars,\n"
-         "  --first numbers the runs from K so that a batch can be split.\n";
+         "  --first numbers the runs from K so that a batch can be split, --of states\n"
+         "  the whole batch's size, --svg draws the waits as a picture.\n";
 }
 
 }  // namespace kelbo

@@ -17,6 +17,10 @@ struct RunsOptions {
   std::optional<std::string> csv;  // "-": standard output
   std::optional<std::uint64_t> jackpot;
   std::uint64_t first = 0;
+  // The size of the whole batch this one is a shard of; none when --first is
+  // given without --of. A batch without --first is its own whole.
+  std::optional<std::uint64_t> of;
+  std::optional<std::string> svg;  // the histogram of the waits as SVG
 };
 
 // The most a batch accepts, so that no sum of its money or weeks can wrap.

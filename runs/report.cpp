@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "runs/uncertainty_report.h"
+
 namespace kelbo {
 
 namespace {
@@ -144,6 +146,7 @@ BatchShape ShapeOf(const RunsOptions& o, std::uint64_t batch_seed) {
   shape.runs = o.runs;
   shape.years = o.years;
   shape.jackpot = o.jackpot;
+  shape.total = o.of;
   return shape;
 }
 
@@ -174,6 +177,10 @@ std::string FormatReport(const BatchStatistics& s, const std::string& time_line,
            GroupedNumber(o.runs - s.played) + " not begun.\n";
   out += "Batch seed " + std::to_string(o.batch_seed) + ", runs " + std::to_string(o.first) + " to " +
          std::to_string(o.first + o.runs - 1) + ".\n";
+  if (!o.total)
+    out += "A shard of a batch of unstated size (--of states it).\n";
+  else if (o.first != 0 || o.runs != *o.total)
+    out += "A shard of the batch of runs 0 to " + std::to_string(*o.total - 1) + ".\n";
   out += "Weeks simulated: " + GroupedNumber(s.weeks) + " (" + Years(static_cast<double>(s.weeks)) +
          " years).\n";
   out += time_line + "\n";
@@ -219,7 +226,7 @@ std::string FormatReport(const BatchStatistics& s, const std::string& time_line,
   out += "\nMoney per run\n";
   out += "  spent " + PadLeft(Dollars(s.spent_per_run), 28) + "\n";
   out += "  won   " + PadLeft(Dollars(s.won_per_run), 28) + "\n";
-  out += "  net   " + PadLeft(Dollars(s.net_per_run), 28) + "\n";
+  out += "  net   " + PadLeft(Dollars(s.net_per_run), 28) + "   median " + Dollars(s.median_net) + "\n";
   out += o.jackpot ? "  (a jackpot counted as " + Dollars(*o.jackpot) + ")\n"
                    : "  (a jackpot counted as nothing: --jackpot gives it a value)\n";
   out += "Each dollar brought back $" + FixedText(s.back_per_dollar, 4) + " (the exact odds: $" +
@@ -230,6 +237,7 @@ std::string FormatReport(const BatchStatistics& s, const std::string& time_line,
   out += "Break-even jackpot for a dollar ticket: " + Dollars(BreakEvenJackpot()) + " (" +
          GroupedNumber(kDrawings) + " - " + GroupedNumber(prizes) + "),\n" +
          "  the prize at which the expected return of a dollar reaches a dollar.\n\n";
+  if (const std::string sure = UncertaintyText(s); !sure.empty()) out += sure + "\n";
   out += WaitHistogram(s.waits, s.exact, cap, utf8);
   if (s.censored)
     out += std::string(1, static_cast<char>(std::toupper(none[0]))) + none.substr(1) + ": " +

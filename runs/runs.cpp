@@ -19,11 +19,13 @@
 
 #include "runs/batch.h"
 #include "runs/csv.h"
+#include "runs/file_in_place.h"
 #include "runs/options.h"
 #include "runs/output_file.h"
 #include "runs/report.h"
 #include "runs/signals.h"
 #include "toolkit/core/number_text.h"
+#include "runs/svg.h"
 
 namespace kelbo {
 
@@ -156,6 +158,11 @@ int RunsMain(const std::vector<std::string>& args) {
   // Caught before the CSV file opens: a temporary file beside it must not
   // outlive a Ctrl-C, and a FIFO's open that waits for a reader gives way.
   CatchBatchSignals();
+  // Before the CSV is opened: a bad command line leaves no file.
+  if (o.svg) {
+    const std::string why = ProbeFileInPlace(*o.svg);
+    if (!why.empty()) return BadCommandLine("cannot write the SVG file " + *o.svg + ": " + why);
+  }
   OutputFile csv;
   const bool csv_to_stdout = o.csv && *o.csv == "-";
   if (o.csv && !csv.Open(*o.csv)) {
@@ -173,7 +180,7 @@ int RunsMain(const std::vector<std::string>& args) {
   plan.jobs = o.jobs != 0 ? o.jobs : UsableCores();
 
   // A write that waits on a slow reader gives up once a stop is asked.
-  CsvWriter rows(csv, plan.seed, o.first, o.jackpot.value_or(0), [] { return BatchStopSignal() != 0; });
+  CsvWriter rows(csv, o.first, CsvBatch{plan.seed, o.of, o.years, o.jackpot}, [] { return BatchStopSignal() != 0; });
   if (o.csv) rows.WriteHeader();
   // Not over rows on the same terminal (--csv - on a terminal).
   Progress progress(isatty(STDERR_FILENO) != 0 && !(o.csv && SameFile(csv.fd(), STDERR_FILENO)), utf8);
@@ -237,18 +244,13 @@ int RunsMain(const std::vector<std::string>& args) {
   }
 
   const int sig = BatchStopSignal();
-  ReportInput in;
-  in.options = o;
-  in.batch_seed = plan.seed;
-  in.results = &batch->Results();
-  in.seconds = seconds;
-  in.jobs = batch->plan().jobs;
   // A stop that came after the last run ended leaves the whole batch.
-  in.partial = std::any_of(batch->Results().begin(), batch->Results().end(), [](const RunResult& r) {
+  const bool partial = std::any_of(batch->Results().begin(), batch->Results().end(), [](const RunResult& r) {
     return r.end == RunEnd::kStopped || r.end == RunEnd::kNone;
   });
-  in.utf8 = utf8;
-  const std::string report = RunsReport(in);
+  // One record of the figures, which the report and the picture both read.
+  const BatchStatistics stats = StatisticsOf(ShapeOf(o, plan.seed), batch->Results());
+  const std::string report = FormatReport(stats, TimeLine(stats.weeks, seconds, batch->plan().jobs), partial, utf8);
   errno = 0;
   const bool written = std::fwrite(report.data(), 1, report.size(), report_out) == report.size() &&
                        std::fflush(report_out) == 0;
@@ -264,6 +266,14 @@ int RunsMain(const std::vector<std::string>& args) {
                       [](const RunResult& r) { return r.end == RunEnd::kJackpot || r.end == RunEnd::kYearsUp; }));
     std::fprintf(stderr, "kelbo runs: the CSV's reader fell behind: %s of the runs that ended dropped at the stop\n",
                  Plural(ended - rows.rows_written(), "row", "rows").c_str());
+  }
+  // The picture after the report, so that a picture that cannot be written loses no figure.
+  if (o.svg) {
+    const std::string why = WriteFileInPlace(*o.svg, WaitsSvg(stats, partial));
+    if (!why.empty()) {
+      std::fprintf(stderr, "kelbo runs: cannot write the SVG file %s: %s\n", o.svg->c_str(), why.c_str());
+      return 1;
+    }
   }
   return sig != 0 ? 128 + sig : 0;
 }

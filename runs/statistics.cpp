@@ -1,6 +1,7 @@
 #include "runs/statistics.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelbo {
 
@@ -33,13 +34,22 @@ void BatchStatistics::Add(std::uint64_t index, const RunResult& r) {
   const WideSum g = Winnings<WideSum>(r.three, r.four, r.five, r.six, shape.jackpot.value_or(0));
   spent += s;
   gained += g;
+  weeks_squared.Add(WideSum{r.weeks} * r.weeks);
+  spent_squared.Add(s * s);
+  gained_squared.Add(g * g);
+  spent_gained.Add(s * g);
+  constexpr WideSum kMost = INT64_MAX;
+  nets.push_back(g >= s ? static_cast<std::int64_t>(std::min(g - s, kMost))
+                        : -static_cast<std::int64_t>(std::min(s - g, kMost)));
   if (g > s) ++ahead;  // a run that broke even is not ahead
   if (r.end == RunEnd::kStopped) ++stopped;
   if (r.end != RunEnd::kJackpot) return;
   ++won;
   waits.push_back(r.weeks);
-  if (r.weeks < shortest) shortest = r.weeks, shortest_run = shape.first + index;
-  if (r.weeks > longest) longest = r.weeks, longest_run = shape.first + index;
+  // Ties go to the lower run, whatever order the runs come in.
+  const std::uint64_t run = shape.first + index;
+  if (r.weeks < shortest || (r.weeks == shortest && run < shortest_run)) shortest = r.weeks, shortest_run = run;
+  if (r.weeks > longest || (r.weeks == longest && run < longest_run)) longest = r.weeks, longest_run = run;
 }
 
 void BatchStatistics::Finish() {
@@ -74,12 +84,67 @@ void BatchStatistics::Finish() {
   ahead_percent = 100.0 * static_cast<double>(ahead) / static_cast<double>(played);
   back_per_dollar = spent != 0 ? static_cast<double>(gained) / static_cast<double>(spent) : 0;
   exact_back_per_dollar = ExpectedReturnPerDollar(shape.jackpot.value_or(0));
+  if (!nets.empty()) {
+    const auto mid = nets.begin() + static_cast<std::ptrdiff_t>((nets.size() + 1) / 2 - 1);
+    std::nth_element(nets.begin(), mid, nets.end());
+    // Nets are kept within +-INT64_MAX, so the magnitude never overflows.
+    median_net = {static_cast<WideSum>(*mid < 0 ? -*mid : *mid), *mid < 0};
+  }
+  FinishUncertainty();
+}
+
+WaitBound BatchStatistics::BoundAt(std::uint64_t rank) const {
+  if (rank == 0 || rank > played) return {};
+  if (rank > waits.size()) return {WaitBound::kNotWon, 0};
+  return {WaitBound::kWeeks, waits[rank - 1]};
+}
+
+void BatchStatistics::FinishUncertainty() {
+  if (played < 2 || stopped != 0) return;
+  has_intervals = true;
+  const double n = static_cast<double>(played);
+  for (int i = 0; i < 3; ++i) {
+    const Ranks r = QuantileRanks(played, quantiles[i].tenths / 10.0);
+    quantile_intervals[i] = {BoundAt(r.lo), BoundAt(r.hi)};
+  }
+  // The mean from the sample's spread, exact sums turned to doubles once.
+  auto spread = [&](double squares, double sum) {
+    return std::max(0.0, (squares - sum * sum / n) / (n - 1));
+  };
+  const double w = static_cast<double>(weeks);
+  const double half = kZ95 * std::sqrt(spread(weeks_squared.Value(), w) / n);
+  mean_interval = {mean_played - half, mean_played + half};
+  // The ratio of two means: the spread of gained - R spent (the delta method).
+  if (spent != 0) {
+    const double r = back_per_dollar, mean_spent = static_cast<double>(spent) / n;
+    const double residual =
+        std::max(0.0, gained_squared.Value() - 2 * r * spent_gained.Value() + r * r * spent_squared.Value());
+    const double se = std::sqrt(residual / (n * (n - 1))) / mean_spent;
+    back_interval = {back_per_dollar - kZ95 * se, back_per_dollar + kZ95 * se};
+  }
+
+  if (!censored) {
+    has_test = true;
+    tested = played;
+    ks_distance = KolmogorovDistance(waits, [&](std::uint64_t x) { return exact.Cdf(x); });
+    ks_p = KolmogorovP(ks_distance, tested);
+  } else if (cap_weeks != 0) {
+    has_test = true;
+    const double within = exact.Cdf(cap_weeks);
+    won_p = BinomialTwoSided(played, within, won);
+    tested = won;
+    if (won > 0) {
+      ks_distance = KolmogorovDistance(waits, [&](std::uint64_t x) { return exact.Cdf(std::min(x, cap_weeks)) / within; });
+      ks_p = KolmogorovP(ks_distance, tested);
+    }
+  }
 }
 
 BatchStatistics StatisticsOf(const BatchShape& shape, const std::vector<RunResult>& results) {
   BatchStatistics s;
   s.shape = shape;
   s.cap_weeks = shape.years * 52;
+  s.nets.reserve(results.size());
   for (std::size_t i = 0; i < results.size(); ++i) s.Add(i, results[i]);
   s.Finish();
   return s;

@@ -8,6 +8,7 @@
 
 #include "game/odds.h"
 #include "runs/batch.h"
+#include "runs/intervals.h"
 #include "toolkit/core/number_text.h"
 
 namespace kelbo {
@@ -19,6 +20,24 @@ struct BatchShape {
   std::uint64_t runs = 0;         // the runs planned
   std::uint64_t years = 0;        // 0: each run to its jackpot
   std::optional<std::uint64_t> jackpot;  // a jackpot's worth in dollars, if given
+  // The runs of the whole batch this one is a shard of: none when unstated;
+  // runs when it is its own whole.
+  std::optional<std::uint64_t> total;
+};
+
+// A bound of a 95 % interval for a quantile of the waits: an order
+// statistic's wait, none (the batch is too small to give one), or past the
+// years (a run that did not win).
+struct WaitBound {
+  enum Kind : std::uint8_t { kNone, kWeeks, kNotWon };
+  Kind kind = kNone;
+  std::uint64_t weeks = 0;
+};
+struct QuantileInterval {
+  WaitBound lo, hi;
+};
+struct Range {
+  double lo = 0, hi = 0;
 };
 
 // A quantile of the waits: the k-th smallest wait of the batch for
@@ -47,7 +66,11 @@ struct BatchStatistics {
   // numbers in the batch, --first counted in) that had them.
   std::uint64_t shortest = UINT64_MAX, longest = 0, shortest_run = 0, longest_run = 0;
   std::vector<std::uint64_t> waits;  // of the runs that won, sorted
+  std::vector<std::int64_t> nets;    // of every run played, in dollars
   ExactWaits exact;
+  // Exact sums of squares and products, so that the spread does not depend
+  // on the order the runs came in.
+  WideSquares weeks_squared, spent_squared, gained_squared, spent_gained;
 
   // Figures from the tallies, once every run is in.
   bool censored = false;  // some run played did not win
@@ -61,12 +84,32 @@ struct BatchStatistics {
   SignedAmount spent_per_run, won_per_run, net_per_run;
   double ahead_percent = 0;  // of the runs played, those that ended ahead
   double back_per_dollar = 0, exact_back_per_dollar = 0;
+  SignedAmount median_net;  // the k-th smallest net for k = ceil(n / 2)
+
+  // The uncertainty of the batch, 95 % intervals; none for a batch stopped
+  // under way or of fewer than two runs.
+  bool has_intervals = false;
+  QuantileInterval quantile_intervals[3];
+  Range mean_interval;  // of mean_played
+  Range back_interval;  // of back_per_dollar
+  // The spread of the waits against the exact odds: the Kolmogorov-Smirnov
+  // distance and p-value over `tested` waits (under a cap those that won,
+  // against the law cut at the cap) and, under a cap, the binomial p-value of
+  // the runs that won.
+  bool has_test = false;
+  std::uint64_t tested = 0;
+  double ks_distance = 0, ks_p = 1;
+  std::optional<double> won_p;
 
   // Adds one run, `index` its number within the batch (0-based, --first not
   // counted); runs never begun are skipped.
   void Add(std::uint64_t index, const RunResult& r);
   // The figures, once every run is in.
   void Finish();
+
+ private:
+  WaitBound BoundAt(std::uint64_t rank) const;
+  void FinishUncertainty();
 };
 
 BatchStatistics StatisticsOf(const BatchShape& shape, const std::vector<RunResult>& results);

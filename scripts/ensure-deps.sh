@@ -64,10 +64,15 @@ need "a C++20 compiler ($CXX)" g++ compiles '#include <span>\n#include <compare>
 need pkg-config pkg-config have pkg-config
 # The key tests read the terminfo entries of the terminals whose keys they check.
 need "the st and rxvt terminfo entries" ncurses-term eval 'infocmp st-256color && infocmp rxvt-unicode'
+# The batch tests play shards through GNU parallel and render the batch's
+# picture with an SVG renderer.
+need "GNU parallel" parallel have parallel
+need "an SVG renderer (rsvg-convert)" librsvg2-bin have rsvg-convert
 if have pkg-config >/dev/null; then
   need "ncursesw (pkg-config)" libncurses-dev pkg-config --exists ncursesw
   need "alsa (pkg-config)" libasound2-dev pkg-config --exists alsa
   need "vterm (pkg-config)" libvterm-dev pkg-config --exists vterm
+  need "zlib (pkg-config)" zlib1g-dev pkg-config --exists zlib
 fi
 if have "$CXX" >/dev/null; then
   need "GoogleTest (gtest/gtest.h, libgtest)" "googletest libgtest-dev" \

@@ -35,6 +35,10 @@ bool AsksForRuns(const std::vector<std::string>& args) {
   return !args.empty() && UpperText(args[0]) == "RUNS";
 }
 
+bool AsksForReport(const std::vector<std::string>& args) {
+  return !args.empty() && UpperText(args[0]) == "REPORT";
+}
+
 void SetCommandLine(std::vector<std::string> args) { g_args = std::move(args); }
 
 void ParseCommandLine() {

@@ -9,6 +9,9 @@ namespace kelbo {
 // The batch mode, `kelbo runs ...` (the word in either case): checked before
 // anything else, it needs no terminal.
 bool AsksForRuns(const std::vector<std::string>& args);
+// `kelbo report FILE...`, the batch's CSVs joined (the word in either case):
+// checked as early, it needs no terminal either.
+bool AsksForReport(const std::vector<std::string>& args);
 
 // The program's arguments after its name; set by RunProgram.
 void SetCommandLine(std::vector<std::string> args);

@@ -136,13 +136,15 @@ TEST(RunsBatch, TheSameSeedGivesTheSameReportAndCsvWhateverTheJobs) {
 
 TEST(RunsBatch, HalvesMadeWithFirstConcatenateToTheWhole) {
   const PlainResult whole = RunPlain(Runs({"30", "--years", "1000", "--seed", "77", "--csv", "-"}), "", 60s);
-  const PlainResult low = RunPlain(Runs({"15", "--years", "1000", "--seed", "77", "--csv", "-"}), "", 60s);
+  const PlainResult low =
+      RunPlain(Runs({"15", "--years", "1000", "--seed", "77", "--csv", "-", "--first", "0", "--of", "30"}), "", 60s);
   const PlainResult high =
-      RunPlain(Runs({"15", "--years", "1000", "--seed", "77", "--csv", "-", "--first", "15"}), "", 60s);
+      RunPlain(Runs({"15", "--years", "1000", "--seed", "77", "--csv", "-", "--first", "15", "--of", "30"}), "", 60s);
   ASSERT_TRUE(whole.status.ExitedWith(0) && low.status.ExitedWith(0) && high.status.ExitedWith(0));
   const std::size_t header = high.out.find('\n') + 1;
   EXPECT_EQ(low.out + high.out.substr(header), whole.out);
-  EXPECT_NE(high.err.find("runs 15 to 29."), std::string::npos) << high.err;
+  EXPECT_NE(high.err.find("runs 15 to 29.\nA shard of the batch of runs 0 to 29.\n"), std::string::npos) << high.err;
+  EXPECT_EQ(whole.err.find("A shard"), std::string::npos) << whole.err;
 }
 
 // The interactive program under a run's printed seed, to its jackpot at the
@@ -182,7 +184,7 @@ TEST(RunsBatch, ARunsPrintedSeedReplaysItInTheInteractiveProgram) {
             [](const auto& a, const auto& b) { return std::stoull(a[2]) < std::stoull(b[2]); });
   for (std::size_t i = 0; i < 2; ++i) {
     const std::vector<std::string>& row = rows[i];
-    ASSERT_EQ(row.size(), 12u);
+    ASSERT_EQ(row.size(), 19u);
     // run,seed,weeks,jackpot_set,jackpot_numbers,three,four,five,six,spent,won,net
     const std::vector<std::string> summary = InteractiveSummary(row[1]);
     ASSERT_FALSE(summary.empty()) << row[1];
@@ -218,7 +220,8 @@ TEST(RunsBatch, AStopMidBatchLeavesAPartialReportAndWholeRows) {
   } cases[] = {{true, 130}, {false, 143}};
   for (const auto& c : cases) {
     const std::string csv = TempPath(c.ctrl_c ? "int.csv" : "term.csv");
-    Options o = Runs({"100000", "--seed", "3", "--jobs", "2", "--csv", csv});
+    const std::string svg = TempPath(c.ctrl_c ? "int.svg" : "term.svg");
+    Options o = Runs({"100000", "--seed", "3", "--jobs", "2", "--csv", csv, "--svg", svg});
     o.stderr_to_pipe = false;
     PtySession s(o);
     // The progress line on the terminal, which is standard error here.
@@ -233,16 +236,19 @@ TEST(RunsBatch, AStopMidBatchLeavesAPartialReportAndWholeRows) {
     EXPECT_TRUE(st.ExitedWith(c.code)) << st.Describe();
     EXPECT_NE(s.Output().find("KELBO runs (partial: stopped before the end)"), std::string::npos) << s.Output();
     EXPECT_NE(s.Output().find("stopped under way (counted as not won by their week)"), std::string::npos);
+    // The picture of what was played, marked partial.
+    EXPECT_NE(ReadFile(svg).find("partial: stopped before the end"), std::string::npos);
+    std::remove(svg.c_str());
     const std::string text = ReadFile(csv);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
     const std::vector<std::string> lines = Lines(text);
-    EXPECT_EQ(lines[0], "run,seed,weeks,jackpot_set,jackpot_numbers,three,four,five,six,spent,won,net");
+    EXPECT_EQ(lines[0].rfind("run,seed,weeks,jackpot_set,jackpot_numbers,three,four,five,six,spent,won,net,", 0), 0u);
     EXPECT_GE(lines.size(), 4u) << text;
     long last = -1;
     for (std::size_t i = 1; i < lines.size(); ++i) {
       const std::vector<std::string> f = Fields(lines[i]);
-      ASSERT_EQ(f.size(), 12u) << lines[i];
+      ASSERT_EQ(f.size(), 19u) << lines[i];
       EXPECT_EQ(f[8], "1") << "only runs that ended, at their jackpot: " << lines[i];
       const long run = std::stol(f[0]);
       EXPECT_GT(run, last);
@@ -312,15 +318,16 @@ mode_t ModeOf(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-// Every line a whole row of twelve fields, the last one ended.
+// Every line a whole row of nineteen fields, the last one ended.
 void ExpectWholeRows(const std::string& csv) {
   ASSERT_FALSE(csv.empty());
   EXPECT_EQ(csv.back(), '\n');
   const std::vector<std::string> lines = Lines(csv);
-  EXPECT_EQ(lines[0], "run,seed,weeks,jackpot_set,jackpot_numbers,three,four,five,six,spent,won,net");
+  EXPECT_EQ(lines[0], "run,seed,weeks,jackpot_set,jackpot_numbers,three,four,five,six,spent,won,net,"
+                      "jackpot_drawings,batch_seed,batch_runs,years,jackpot_dollars,drawing_version,format");
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::vector<std::string> f = Fields(lines[i]);
-    ASSERT_EQ(f.size(), 12u) << "row " << i << ": " << lines[i];
+    ASSERT_EQ(f.size(), 19u) << "row " << i << ": " << lines[i];
     ASSERT_EQ(f[0], std::to_string(i - 1)) << lines[i];
   }
 }

@@ -79,7 +79,7 @@ TEST(RunsBatchTest, AFreshBatchGivesTheStoredCsvAndReportOnAnyJobs) {
     {
       OutputFile out;
       ASSERT_TRUE(out.Open(csv_path));
-      CsvWriter rows(out, plan.seed, o.first, *o.jackpot);
+      CsvWriter rows(out, o.first, CsvBatch{plan.seed, o.of, o.years, o.jackpot});
       ASSERT_TRUE(rows.WriteHeader() && rows.WriteRest(batch));
       EXPECT_EQ(rows.rows_written(), o.runs);
       ASSERT_TRUE(out.Commit());

@@ -13,6 +13,7 @@
 
 #include "runs/runs.h"
 #include "runs/batch.h"
+#include "game/drawing_version.h"
 #include "runs/csv.h"
 #include "runs/options.h"
 #include "runs/report.h"
@@ -57,6 +58,11 @@ TEST(RunsOptionsTest, ReadsEveryOptionInEitherForm) {
     EXPECT_EQ(o.jackpot, c.expected.jackpot);
     EXPECT_EQ(o.first, c.expected.first);
   }
+  // A batch without --first is its own whole; with it, --of states the whole.
+  EXPECT_EQ(ParseRunsCommandLine({"runs", "7"}).options->of, 7u);
+  EXPECT_EQ(ParseRunsCommandLine({"runs", "7", "--first", "0"}).options->of, std::nullopt);
+  EXPECT_EQ(ParseRunsCommandLine({"runs", "7", "--first", "3", "--of", "10"}).options->of, 10u);
+  EXPECT_EQ(ParseRunsCommandLine({"runs", "7", "--svg=w.svg"}).options->svg, "w.svg");
 }
 
 TEST(RunsOptionsTest, EachBadCommandLineNamesItsProblem) {
@@ -86,6 +92,11 @@ TEST(RunsOptionsTest, EachBadCommandLineNamesItsProblem) {
       {{"runs", "3", "--first", "18446744073709551615"},
        "--first 18446744073709551615 leaves room for 1 run, not 3: run numbers end at 18446744073709551615"},
       {{"runs", "18446744073709551615", "--first", "2"}, "leaves room for 18446744073709551614 runs, not"},
+      {{"runs", "10", "--first", "35", "--of", "40"}, "--first 35 and N 10 reach past the batch of --of 40 runs"},
+      {{"runs", "10", "--first", "18446744073709551615", "--of", "18446744073709551615"}, "reach past the batch"},
+      {{"runs", "5", "--of", "0"}, "--of needs a whole number of runs from 1"},
+      {{"runs", "5", "--of", "5", "--of", "5"}, "--of is given twice"},
+      {{"runs", "5", "--svg", "-"}, "--svg needs a file name"},
   };
   for (const auto& c : cases) {
     const ParsedRuns p = ParseRunsCommandLine(c.args);
@@ -448,7 +459,7 @@ TEST(RunsStatisticsTest, ThePrintedNetIsThePrintedWonMinusThePrintedSpent) {
   const std::string r = FormatReport(st, "Time: -\n", false, true);
   EXPECT_NE(r.find("  spent " + std::string(26, ' ') + "$8\n"), std::string::npos) << r;
   EXPECT_NE(r.find("  won   " + std::string(26, ' ') + "$1\n"), std::string::npos) << r;
-  EXPECT_NE(r.find("  net   " + std::string(25, ' ') + "-$7\n"), std::string::npos) << r;
+  EXPECT_NE(r.find("  net   " + std::string(25, ' ') + "-$7   median"), std::string::npos) << r;
 }
 
 TEST(RunsStatisticsTest, WhereSomeRunsDidNotWinShortestAndLongestSaySo) {
@@ -548,20 +559,29 @@ TEST(RunsHistogramTest, ABarWithRunsShowsHoweverShortAndAnEmptyOneDoesNot) {
 
 // ---- CSV and progress ----
 
-TEST(RunsCsvTest, ARowHoldsTheRunItsSeedItsJackpotAndItsMoney) {
+TEST(RunsCsvTest, ARowHoldsTheRunItsSeedItsJackpotItsMoneyAndItsBatch) {
   RunResult r = Won(639'743);
   r.three = 56'313;
   r.four = 3'161;
   r.five = 57;
-  EXPECT_EQ(CsvHeader(), "run,seed,weeks,jackpot_set,jackpot_numbers,three,four,five,six,spent,won,net\n");
-  EXPECT_EQ(CsvRow(7, 99, r, 0), "7,99,639743,2,4 8 20 26 29 35,56313,3161,57,1,3198715,812715,-2386000\n");
-  EXPECT_EQ(CsvRow(7, 99, r, 10'000'000),
-            "7,99,639743,2,4 8 20 26 29 35,56313,3161,57,1,3198715,10812715,7614000\n");
+  EXPECT_EQ(CsvHeader(),
+            "run,seed,weeks,jackpot_set,jackpot_numbers,three,four,five,six,spent,won,net,"
+            "jackpot_drawings,batch_seed,batch_runs,years,jackpot_dollars,drawing_version,format\n");
+  // The last two columns: the drawing's version and the CSV's.
+  const std::string versions = "," + std::to_string(kDrawingVersion) + ",2\n";
+  const CsvBatch plain{5, std::nullopt, 0, std::nullopt};
+  const CsvBatch stated{5, 4000, 0, 10'000'000};
+  EXPECT_EQ(CsvRow(7, 99, r, plain),
+            "7,99,639743,2,4 8 20 26 29 35,56313,3161,57,1,3198715,812715,-2386000,5,5,,," + versions);
+  EXPECT_EQ(CsvRow(7, 99, r, stated),
+            "7,99,639743,2,4 8 20 26 29 35,56313,3161,57,1,3198715,10812715,7614000,5,5,4000,,10000000" + versions);
   r.end = RunEnd::kYearsUp;
   r.six = 0;
   r.winning_set = 0;
   r.jackpot_numbers = 0;
-  EXPECT_EQ(CsvRow(8, 1, r, 0), "8,1,639743,0,,56313,3161,57,0,3198715,812715,-2386000\n");
+  r.jackpot_drawings = 4;
+  EXPECT_EQ(CsvRow(8, 1, r, CsvBatch{5, 9, 12302, 0}),
+            "8,1,639743,0,,56313,3161,57,0,3198715,812715,-2386000,4,5,9,12302,0" + versions);
 }
 
 TEST(RunsProgressTest, TheLineFitsAndSaysWhatIsLeft) {

@@ -1,0 +1,367 @@
+#include "runs/join.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "game/drawing_version.h"
+#include "game/game_state.h"
+#include "runs/csv.h"
+#include "runs/options.h"
+
+namespace kelbo {
+
+namespace {
+
+// The columns, in the order CsvHeader() names them.
+enum Column : unsigned {
+  kRun, kSeed, kWeeks, kSet, kNumbers, kThree, kFour, kFive, kSix, kSpent, kWon, kNet,
+  kJackpotDrawings, kBatchSeed, kBatchRuns, kYears, kJackpot, kDrawingVer, kFormat, kColumns
+};
+constexpr const char* kColumnNames[kColumns] = {
+    "run", "seed", "weeks", "jackpot_set", "jackpot_numbers", "three", "four", "five", "six", "spent",
+    "won", "net", "jackpot_drawings", "batch_seed", "batch_runs", "years", "jackpot_dollars",
+    "drawing_version", "format"};
+
+// The header of the CSVs from before the batch's columns.
+constexpr std::string_view kOldHeader = "run,seed,weeks,jackpot_set,jackpot_numbers,three,four,five,six,spent,won,net";
+
+// The shortest row: one digit a number field, the others empty.
+constexpr std::uint64_t kShortestRow = 34;
+
+struct Field {
+  const char* begin;
+  const char* end;
+  bool empty() const { return begin == end; }
+  std::string text() const { return std::string(begin, static_cast<std::size_t>(end - begin)); }
+};
+
+// A decimal whole number of 64 bits, all of the field.
+bool Whole(Field f, std::uint64_t* out) {
+  const auto length = f.end - f.begin;
+  if (length == 0 || length > 20) return false;
+  std::uint64_t v = 0;
+  // Up to 19 digits cannot pass 2^64; only the 20th needs the check.
+  const char* const safe_end = length == 20 ? f.end - 1 : f.end;
+  for (const char* p = f.begin; p != safe_end; ++p) {
+    const auto d = static_cast<unsigned>(*p - '0');
+    if (d > 9) return false;
+    v = v * 10 + d;
+  }
+  if (length == 20) {
+    const auto d = static_cast<unsigned>(f.end[-1] - '0');
+    if (d > 9 || v > (UINT64_MAX - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  *out = v;
+  return true;
+}
+
+std::string Quoted(Field f) {
+  std::string t = f.text();
+  if (t.size() > 24) t = t.substr(0, 21) + "...";
+  return "\"" + t + "\"";
+}
+
+std::string Runs(std::uint64_t lo, std::uint64_t hi) {
+  return lo == hi ? "run " + std::to_string(lo) + " is" : "runs " + std::to_string(lo) + " to " + std::to_string(hi) + " are";
+}
+
+}  // namespace
+
+struct CsvJoin::Feed {
+  std::uint32_t file = 0;
+  std::uint64_t line = 0;
+  bool open = false;  // a span under way
+  Span span;
+};
+
+CsvJoin::CsvJoin(std::uint64_t expected_bytes) {
+  // At most one row in kShortestRow bytes: reserved, not touched, so that
+  // the memory holds what the rows fill and no doubling on growth.
+  if (expected_bytes != 0) {
+    try {
+      stats_.nets.reserve(expected_bytes / kShortestRow + 1);
+      stats_.waits.reserve(expected_bytes / kShortestRow + 1);
+    } catch (const std::exception&) {
+      // Grown as the rows come.
+    }
+  }
+}
+
+std::string CsvJoin::Where(std::uint32_t file, std::uint64_t line) const {
+  return names_[file] + ":" + std::to_string(line) + ": ";
+}
+
+bool CsvJoin::FailAt(std::uint32_t file, std::uint64_t line, const std::string& what) {
+  problem_ = Where(file, line) + what;
+  return false;
+}
+
+bool CsvJoin::Fail(const Feed& f, const std::string& what) { return FailAt(f.file, f.line, what); }
+
+bool CsvJoin::Line(Feed& f, const char* begin, const char* end) {
+  ++f.line;
+  if (end != begin && end[-1] == '\r') --end;
+  const std::string_view text(begin, static_cast<std::size_t>(end - begin));
+  static const std::string kHeaderLine = CsvHeader();
+  const std::string_view header(kHeaderLine.data(), kHeaderLine.size() - 1);
+  if (f.line == 1) {
+    if (text == header) return true;
+    if (text == kOldHeader)
+      return Fail(f, "a CSV of an older kelbo, without the batch's columns: make it anew with this kelbo "
+                     "(kelbo runs N --seed S --first K --of TOTAL --csv FILE plays the same runs)");
+    if (text.substr(0, 15) == "run,seed,weeks,")
+      return Fail(f, "a KELBO CSV of another format: this kelbo reads format " + std::to_string(kCsvFormat) +
+                         "; make it anew with this kelbo");
+    return Fail(f, "not a KELBO CSV (its first line is not the header kelbo runs writes)");
+  }
+  if (text == header) return Fail(f, "a second header: give each CSV as a file of its own");
+  return Row(f, begin, end);
+}
+
+bool CsvJoin::Row(Feed& f, const char* begin, const char* end) {
+  Field field[kColumns];
+  unsigned n = 0;
+  const char* from = begin;
+  for (const char* p = begin;; ++p) {
+    if (p == end || *p == ',') {
+      if (n < kColumns) field[n] = {from, p};
+      ++n;
+      from = p + 1;
+      if (p == end) break;
+    }
+  }
+  if (n != kColumns)
+    return Fail(f, "a row of " + std::to_string(n) + (n == 1 ? " field" : " fields") + "; kelbo runs writes " +
+                       std::to_string(unsigned{kColumns}));
+
+  std::uint64_t v[kColumns] = {};
+  bool given[kColumns] = {};
+  for (unsigned c = 0; c < kColumns; ++c) {
+    if (c == kNumbers || c == kNet) continue;
+    const bool may_be_empty = c == kBatchRuns || c == kYears || c == kJackpot;
+    if (may_be_empty && field[c].empty()) continue;
+    if (!Whole(field[c], &v[c]))
+      return Fail(f, std::string(kColumnNames[c]) + " is not a whole number: " + Quoted(field[c]));
+    given[c] = true;
+  }
+  if (v[kFormat] != kCsvFormat)
+    return Fail(f, "a row of format " + std::to_string(v[kFormat]) + "; this kelbo reads format " +
+                       std::to_string(kCsvFormat) + ": make it anew with this kelbo");
+  if (v[kDrawingVer] != kDrawingVersion)
+    return Fail(f, "runs of drawing version " + std::to_string(v[kDrawingVer]) + ", but this kelbo draws version " +
+                       std::to_string(kDrawingVersion) + ": their seeds give other drawings now; make it anew");
+
+  const std::uint64_t run = v[kRun];
+  const std::optional<std::uint64_t> total = given[kBatchRuns] ? std::optional(v[kBatchRuns]) : std::nullopt;
+  const std::optional<std::uint64_t> jackpot = given[kJackpot] ? std::optional(v[kJackpot]) : std::nullopt;
+  const std::uint64_t years = v[kYears];
+  if (given[kYears] && (years == 0 || years > kMaxRunYears))
+    return Fail(f, "years " + std::to_string(years) + " lies outside 1 to " + std::to_string(kMaxRunYears));
+  if (jackpot && *jackpot > kMaxJackpot) return Fail(f, "a jackpot of more than 10^18 dollars");
+  if (total && *total == 0) return Fail(f, "a batch of 0 runs");
+
+  // One batch: what the first row says, every row says.
+  if (!have_batch_) {
+    have_batch_ = true;
+    batch_file_ = f.file;
+    total_ = total;
+    stats_.shape.batch_seed = v[kBatchSeed];
+    stats_.shape.years = years;
+    stats_.shape.jackpot = jackpot;
+    stats_.cap_weeks = years * 52;
+  } else {
+    const std::string& first = names_[batch_file_];
+    auto said = [](const std::optional<std::uint64_t>& x, const char* what) {
+      return x ? std::string(what) + " " + std::to_string(*x) : std::string("no ") + what;
+    };
+    if (v[kBatchSeed] != stats_.shape.batch_seed)
+      return Fail(f, "batch seed " + std::to_string(v[kBatchSeed]) + ", but " + first + " has batch seed " +
+                         std::to_string(stats_.shape.batch_seed) + ": another batch");
+    if (years != stats_.shape.years)
+      return Fail(f, said(given[kYears] ? std::optional(years) : std::nullopt, "years") + ", but " + first +
+                         " has " + said(stats_.shape.years ? std::optional(stats_.shape.years) : std::nullopt, "years"));
+    if (jackpot != stats_.shape.jackpot)
+      return Fail(f, said(jackpot, "jackpot_dollars") + ", but " + first + " has " +
+                         said(stats_.shape.jackpot, "jackpot_dollars"));
+    if (total != total_)
+      return Fail(f, said(total, "batch_runs") + ", but " + first + " has " + said(total_, "batch_runs"));
+  }
+  if (total && run >= *total)
+    return Fail(f, "run " + std::to_string(run) + " lies past the batch of " + std::to_string(*total) + " runs");
+  // No batch reaches it: a batch has at most 2^64 - 1 runs, 0 to 2^64 - 2.
+  if (run == UINT64_MAX) return Fail(f, "run " + std::to_string(run) + " lies past any batch");
+  if (v[kSeed] != RunSeed(v[kBatchSeed], run))
+    return Fail(f, "seed " + std::to_string(v[kSeed]) + " is not the seed of run " + std::to_string(run) +
+                       " of batch seed " + std::to_string(v[kBatchSeed]));
+
+  // The run itself.
+  const std::uint64_t weeks = v[kWeeks], six = v[kSix];
+  const std::uint64_t cap = years * 52;
+  if (weeks == 0) return Fail(f, "a run of 0 weeks");
+  if (six > 1) return Fail(f, "six is " + std::to_string(six) + ": a run ends at its first jackpot");
+  if (v[kJackpotDrawings] < 1 || v[kJackpotDrawings] > 5)
+    return Fail(f, "jackpot_drawings is " + std::to_string(v[kJackpotDrawings]) + "; it lies from 1 to 5");
+  if (six == 1 ? (v[kSet] < 1 || v[kSet] > 5) : v[kSet] != 0)
+    return Fail(f, "jackpot_set " + std::to_string(v[kSet]) + " with six " + std::to_string(six));
+  if (six == 0 && (cap == 0 || weeks != cap))
+    return Fail(f, "a run without its jackpot that did not play its " +
+                       (cap != 0 ? std::to_string(cap) + " weeks" : std::string("way to one (no years given)")));
+  if (cap != 0 && weeks > cap)
+    return Fail(f, std::to_string(weeks) + " weeks, past the " + std::to_string(cap) + " of " +
+                       std::to_string(years) + " years");
+  for (unsigned c : {kThree, kFour, kFive})
+    if (v[c] / 5 > weeks || (c != kThree && v[c] > UINT32_MAX))
+      return Fail(f, std::string(kColumnNames[c]) + " is more than five sets a week can match");
+  // The jackpot's numbers: six of 1 to 49 in rising order, or none.
+  {
+    unsigned count = 0, last = 0;
+    bool good = true;
+    for (const char* p = field[kNumbers].begin; p < field[kNumbers].end && good;) {
+      const char* q = p;
+      while (q != field[kNumbers].end && *q != ' ') ++q;
+      std::uint64_t number = 0;
+      good = Whole({p, q}, &number) && number > last && number <= 49;
+      last = static_cast<unsigned>(number);
+      ++count;
+      p = q == field[kNumbers].end ? q : q + 1;
+    }
+    if (!good || count != (six == 1 ? 6u : 0u))
+      return Fail(f, "jackpot_numbers " + Quoted(field[kNumbers]) +
+                         (six == 1 ? " are not six numbers from 1 to 49" : " with no jackpot"));
+  }
+  // The money: spent and won follow from the tallies, net from both.
+  const WideSum spent = Spending(WideSum{weeks});
+  const WideSum won = Winnings<WideSum>(v[kThree], v[kFour], v[kFive], six, jackpot.value_or(0));
+  if (WideSum{v[kSpent]} != spent)
+    return Fail(f, "spent " + std::to_string(v[kSpent]) + " does not add up: " + std::to_string(weeks) +
+                       " weeks cost " + DecimalNumber(spent));
+  if (WideSum{v[kWon]} != won)
+    return Fail(f, "won " + std::to_string(v[kWon]) + " does not add up: the matches win " + DecimalNumber(won));
+  {
+    Field net = field[kNet];
+    const bool negative = !net.empty() && *net.begin == '-';
+    if (negative) ++net.begin;
+    std::uint64_t magnitude = 0;
+    if (!Whole(net, &magnitude)) return Fail(f, "net is not a whole number: " + Quoted(field[kNet]));
+    const bool right = won >= spent ? !negative && WideSum{magnitude} == won - spent
+                                    : negative && WideSum{magnitude} == spent - won;
+    if (!right) return Fail(f, "net " + field[kNet].text() + " does not add up: won less spent");
+  }
+
+  RunResult r;
+  r.weeks = weeks;
+  r.three = v[kThree];
+  r.four = static_cast<std::uint32_t>(v[kFour]);
+  r.five = static_cast<std::uint32_t>(v[kFive]);
+  r.six = static_cast<std::uint16_t>(six);
+  r.jackpot_drawings = static_cast<std::uint8_t>(v[kJackpotDrawings]);
+  r.winning_set = static_cast<std::uint8_t>(v[kSet]);
+  r.end = six == 1 ? RunEnd::kJackpot : RunEnd::kYearsUp;
+  stats_.Add(run, r);
+  ++rows_;
+
+  // Consecutive rows of consecutive runs make one span.
+  if (f.open && run == f.span.hi) {
+    ++f.span.hi;
+  } else {
+    if (f.open) spans_.push_back(f.span);
+    f.open = true;
+    f.span = {run, run + 1, f.line, f.file};
+  }
+  return true;
+}
+
+bool CsvJoin::ReadText(const std::string& text, const std::string& name) {
+  Feed f;
+  f.file = static_cast<std::uint32_t>(names_.size());
+  names_.push_back(name);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end) {
+    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (!nl) {
+      ++f.line;
+      return Fail(f, "the last line ends without a newline: the file is cut short");
+    }
+    if (!Line(f, p, nl)) return false;
+    p = nl + 1;
+  }
+  if (f.line == 0) return FailAt(f.file, 1, "an empty file, not a KELBO CSV");
+  if (f.open) spans_.push_back(f.span);
+  return true;
+}
+
+bool CsvJoin::Read(int fd, const std::string& name) {
+  Feed f;
+  f.file = static_cast<std::uint32_t>(names_.size());
+  names_.push_back(name);
+  constexpr std::size_t kBuffer = 1 << 20;
+  std::unique_ptr<char[]> buffer(new char[kBuffer]);
+  std::size_t have = 0;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.get() + have, kBuffer - have);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      problem_ = names_[f.file] + ": cannot read it: " + std::strerror(errno);
+      return false;
+    }
+    if (got == 0) break;
+    const char* p = buffer.get();
+    const char* const end = p + have + static_cast<std::size_t>(got);
+    for (;;) {
+      const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      if (!nl) break;
+      if (!Line(f, p, nl)) return false;
+      p = nl + 1;
+    }
+    have = static_cast<std::size_t>(end - p);
+    if (have == kBuffer) return FailAt(f.file, f.line + 1, "a line of more than a megabyte: not a KELBO CSV");
+    std::memmove(buffer.get(), p, have);
+  }
+  if (have != 0) return FailAt(f.file, f.line + 1, "the last line ends without a newline: the file is cut short");
+  if (f.line == 0) return FailAt(f.file, 1, "an empty file, not a KELBO CSV");
+  if (f.open) spans_.push_back(f.span);
+  return true;
+}
+
+bool CsvJoin::Finish() {
+  if (!have_batch_) {
+    problem_ = (names_.empty() ? std::string("no file") : names_.back()) + ": no runs in " +
+               (names_.size() == 1 ? "it" : "these files");
+    return false;
+  }
+  std::stable_sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.lo < b.lo; });
+  std::uint64_t next = 0;  // the first run not yet covered
+  const Span* cover = nullptr;  // the span that reaches furthest so far
+  for (const Span& s : spans_) {
+    if (s.lo > next)
+      return FailAt(s.file, s.line,
+                    Runs(next, s.lo - 1) + " missing before this run " + std::to_string(s.lo) +
+                        ": no file holds them");
+    if (s.lo < next)
+      return FailAt(s.file, s.line,
+                    "run " + std::to_string(s.lo) + " appears twice, here and in " + names_[cover->file] +
+                        " (line " + std::to_string(cover->line + (s.lo - cover->lo)) + ")");
+    next = s.hi;
+    cover = &s;
+  }
+  if (total_ && next < *total_)
+    return FailAt(cover->file, cover->line + (cover->hi - 1 - cover->lo),
+                  Runs(next, *total_ - 1) + " missing after this run " + std::to_string(next - 1) +
+                      ": the batch has " + std::to_string(*total_) + " runs (a last shard not given?)");
+  if (!total_)
+    note_ = "the files do not state the batch's size (made without --of): a missing last shard could not be "
+            "checked";
+  stats_.shape.first = 0;
+  stats_.shape.runs = next;
+  stats_.shape.total = next;
+  stats_.Finish();
+  return true;
+}
+
+}  // namespace kelbo

@@ -1,0 +1,62 @@
+// The CSVs of one batch, split by --first any way and given in any order,
+// read back into the batch's statistics record; whatever is not one whole
+// batch is refused with the file, the line and the problem.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runs/statistics.h"
+
+namespace kelbo {
+
+class CsvJoin {
+ public:
+  // `expected_bytes`: the files' total size when known, so that the runs'
+  // figures are allocated once (0: grown as rows come).
+  explicit CsvJoin(std::uint64_t expected_bytes = 0);
+
+  // Reads one file from `fd` to its end; `name` is what messages call it.
+  // False on the first problem, which problem() then tells.
+  bool Read(int fd, const std::string& name);
+  // The same from text in memory (tests; the whole file).
+  bool ReadText(const std::string& text, const std::string& name);
+  // Once every file is read: checks that the runs make one batch, with none
+  // twice and none missing, and computes the figures.
+  bool Finish();
+
+  // "FILE:LINE: what is wrong", one line.
+  const std::string& problem() const { return problem_; }
+  // A line that the join could not check everything, or empty.
+  const std::string& note() const { return note_; }
+  const BatchStatistics& statistics() const { return stats_; }
+  std::uint64_t rows() const { return rows_; }
+
+ private:
+  // A stretch of runs found on consecutive rows of one file.
+  struct Span {
+    std::uint64_t lo = 0, hi = 0;  // runs lo <= run < hi
+    std::uint64_t line = 0;        // the line of run lo
+    std::uint32_t file = 0;
+  };
+  struct Feed;  // the state of the file being read
+
+  bool Line(Feed& f, const char* begin, const char* end);
+  bool Row(Feed& f, const char* begin, const char* end);
+  bool Fail(const Feed& f, const std::string& what);
+  bool FailAt(std::uint32_t file, std::uint64_t line, const std::string& what);
+  std::string Where(std::uint32_t file, std::uint64_t line) const;
+
+  std::vector<std::string> names_;
+  std::vector<Span> spans_;
+  BatchStatistics stats_;
+  bool have_batch_ = false;
+  std::optional<std::uint64_t> total_;
+  std::uint32_t batch_file_ = 0;  // the file whose first row set the batch
+  std::uint64_t rows_ = 0;
+  std::string problem_, note_;
+};
+
+}  // namespace kelbo

@@ -1,0 +1,370 @@
+// A batch's CSVs joined back into its report: shards in any order give the
+// whole batch's report byte for byte, and each way files can fail to be one
+// whole batch is refused with its file, line and problem. Beside them the
+// arithmetic of the batch's uncertainty and the picture of its waits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "game/drawing_version.h"
+#include "runs/csv.h"
+#include "runs/intervals.h"
+#include "runs/join.h"
+#include "runs/report.h"
+#include "runs/report_main.h"
+#include "runs/statistics.h"
+#include "runs/svg.h"
+#include "runs/uncertainty_report.h"
+
+namespace kelbo {
+namespace {
+
+constexpr std::uint64_t kSeed = 5, kRuns = 200, kYears = 3;
+
+RunResult Won(std::uint64_t weeks, std::uint8_t drawings = 5) {
+  RunResult r;
+  r.weeks = weeks;
+  r.three = weeks * 5 / 57;
+  r.four = static_cast<std::uint32_t>(weeks * 5 / 1032);
+  r.six = 1;
+  r.jackpot_drawings = drawings;
+  r.winning_set = 3;
+  r.jackpot_numbers = (NumberMask{1} << 4) | (NumberMask{1} << 8) | (NumberMask{1} << 20) |
+                      (NumberMask{1} << 26) | (NumberMask{1} << 29) | (NumberMask{1} << 49);
+  r.end = RunEnd::kJackpot;
+  return r;
+}
+
+RunResult NotWon(std::uint64_t weeks) {
+  RunResult r;
+  r.weeks = weeks;
+  r.three = weeks * 5 / 57 + 1;
+  r.jackpot_drawings = 5;
+  r.end = RunEnd::kYearsUp;
+  return r;
+}
+
+// A batch of 200 runs of 3 years: a quarter won, with ties on the shortest
+// and longest waits in different shards, and a run whose sets coincide.
+std::vector<RunResult> Results() {
+  std::vector<RunResult> results;
+  for (std::uint64_t i = 0; i < kRuns; ++i)
+    results.push_back(i % 4 == 1 ? Won(1 + (i * 37) % 156) : NotWon(kYears * 52));
+  results[9] = Won(1);
+  results[193] = Won(1);
+  results[13] = Won(156);
+  results[150] = Won(156);
+  results[77] = Won(40, 4);
+  return results;
+}
+
+BatchShape Shape(std::optional<std::uint64_t> jackpot = 2'000'000) {
+  BatchShape shape;
+  shape.batch_seed = kSeed;
+  shape.runs = kRuns;
+  shape.years = kYears;
+  shape.jackpot = jackpot;
+  shape.total = kRuns;
+  return shape;
+}
+
+// The CSV of runs [from, to) of the batch, as `kelbo runs --first from --of total` writes it.
+std::string Csv(const std::vector<RunResult>& results, std::uint64_t from, std::uint64_t to,
+                std::optional<std::uint64_t> total = kRuns, std::uint64_t seed = kSeed,
+                std::optional<std::uint64_t> jackpot = 2'000'000) {
+  std::string text = CsvHeader();
+  for (std::uint64_t i = from; i < to; ++i)
+    text += CsvRow(i, RunSeed(seed, i), results[i], CsvBatch{seed, total, kYears, jackpot});
+  return text;
+}
+
+struct File {
+  std::string name, text;
+};
+
+CsvJoin Join(const std::vector<File>& files) {
+  CsvJoin join;
+  bool ok = true;
+  for (const File& f : files)
+    if (ok) ok = join.ReadText(f.text, f.name);
+  if (ok) join.Finish();
+  return join;
+}
+
+TEST(CsvJoinTest, ShardsInAnyOrderGiveTheWholeBatchsReport) {
+  const std::vector<RunResult> results = Results();
+  const std::string whole = FormatReport(StatisticsOf(Shape(), results), "T\n", false, true);
+  const std::vector<std::vector<File>> splits = {
+      {{"all.csv", Csv(results, 0, kRuns)}},
+      {{"c.csv", Csv(results, 120, 200)}, {"a.csv", Csv(results, 0, 50)}, {"b.csv", Csv(results, 50, 120)}},
+      // Shards of one run each end, and a shard of no runs at all.
+      {{"z.csv", Csv(results, 199, 200)}, {"e.csv", Csv(results, 0, 0)}, {"m.csv", Csv(results, 1, 199)},
+       {"f.csv", Csv(results, 0, 1)}},
+  };
+  for (const auto& files : splits) {
+    CsvJoin join = Join(files);
+    ASSERT_EQ(join.problem(), "");
+    EXPECT_EQ(join.note(), "");
+    EXPECT_EQ(join.rows(), kRuns);
+    EXPECT_EQ(FormatReport(join.statistics(), "T\n", false, true), whole) << files[0].name;
+  }
+  // The tie on the shortest wait goes to the lower run, whichever file comes first.
+  EXPECT_NE(whole.find("  shortest jackpot           1   run 9, seed "), std::string::npos) << whole;
+  EXPECT_NE(whole.find("  longest jackpot          156   run 13, seed "), std::string::npos) << whole;
+  EXPECT_NE(whole.find("Runs whose sets coincide: 1"), std::string::npos) << whole;
+}
+
+TEST(CsvJoinTest, WithoutAStatedSizeTheJoinSaysWhatItCouldNotCheck) {
+  const std::vector<RunResult> results = Results();
+  BatchShape shape = Shape(std::nullopt);
+  const std::string whole = FormatReport(StatisticsOf(shape, results), "T\n", false, false);
+  CsvJoin join = Join({{"b.csv", Csv(results, 100, 200, std::nullopt, kSeed, std::nullopt)},
+                       {"a.csv", Csv(results, 0, 100, std::nullopt, kSeed, std::nullopt)}});
+  ASSERT_EQ(join.problem(), "");
+  EXPECT_NE(join.note().find("a missing last shard could not be checked"), std::string::npos) << join.note();
+  EXPECT_EQ(FormatReport(join.statistics(), "T\n", false, false), whole);
+}
+
+// Line `line` (1-based) of `text` with field `column` set to `value`.
+std::string WithField(std::string text, std::size_t line, std::size_t column, const std::string& value) {
+  std::size_t at = 0;
+  for (std::size_t l = 1; l < line; ++l) at = text.find('\n', at) + 1;
+  for (std::size_t c = 0; c < column; ++c) at = text.find_first_of(",\n", at) + 1;
+  const std::size_t end = text.find_first_of(",\n", at);
+  return text.replace(at, end - at, value);
+}
+
+std::string WithLine(std::string text, std::size_t line, const std::string& value) {
+  std::size_t at = 0;
+  for (std::size_t l = 1; l < line; ++l) at = text.find('\n', at) + 1;
+  return text.replace(at, text.find('\n', at) - at, value);
+}
+
+TEST(CsvJoinTest, WhatIsNotOneWholeBatchIsRefusedWithItsFileLineAndProblem) {
+  const std::vector<RunResult> results = Results();
+  const std::string a = Csv(results, 0, 100), b = Csv(results, 100, 200);
+  const std::string old_header = "run,seed,weeks,jackpot_set,jackpot_numbers,three,four,five,six,spent,won,net";
+  const std::string row_seed = std::to_string(RunSeed(kSeed, 100));
+  const struct {
+    std::vector<File> files;
+    std::string problem;
+  } cases[] = {
+      // Another batch, other years, another jackpot, another size.
+      {{{"a.csv", a}, {"b.csv", Csv(results, 100, 200, kRuns, 6)}},
+       "b.csv:2: batch seed 6, but a.csv has batch seed 5: another batch"},
+      {{{"a.csv", a}, {"b.csv", WithField(b, 2, 15, "4")}}, "b.csv:2: years 4, but a.csv has years 3"},
+      {{{"a.csv", a}, {"b.csv", Csv(results, 100, 200, kRuns, kSeed, std::nullopt)}},
+       "b.csv:2: no jackpot_dollars, but a.csv has jackpot_dollars 2000000"},
+      {{{"a.csv", a}, {"b.csv", WithField(b, 3, 14, "")}}, "b.csv:3: no batch_runs, but a.csv has batch_runs 200"},
+      // Another drawing, another format, a CSV from before the batch's columns, no KELBO CSV at all.
+      {{{"a.csv", a}, {"b.csv", WithField(b, 4, 17, "9")}},
+       "b.csv:4: runs of drawing version 9, but this kelbo draws version " + std::to_string(kDrawingVersion)},
+      {{{"a.csv", WithField(a, 2, 18, "3")}}, "a.csv:2: a row of format 3; this kelbo reads format 2"},
+      {{{"a.csv", a}, {"old.csv", old_header + "\n1,2,3\n"}},
+       "old.csv:1: a CSV of an older kelbo, without the batch's columns: make it anew with this kelbo"},
+      {{{"a.csv", WithLine(a, 1, "run,seed,weeks,other")}}, "a.csv:1: a KELBO CSV of another format"},
+      {{{"x.csv", "name,age\nann,3\n"}}, "x.csv:1: not a KELBO CSV"},
+      {{{"x.csv", ""}}, "x.csv:1: an empty file, not a KELBO CSV"},
+      {{{"a.csv", a + CsvHeader()}}, "a.csv:102: a second header"},
+      // A run twice, runs missing (the first range), a last shard missing.
+      {{{"a.csv", a}, {"b.csv", Csv(results, 99, 200)}},
+       "b.csv:2: run 99 appears twice, here and in a.csv (line 101)"},
+      {{{"a.csv", a}, {"a.csv", a}}, "a.csv:2: run 0 appears twice, here and in a.csv (line 2)"},
+      {{{"c.csv", Csv(results, 150, 200)}, {"a.csv", Csv(results, 0, 50)}, {"b.csv", Csv(results, 60, 120)}},
+       "b.csv:2: runs 50 to 59 are missing before this run 60"},
+      {{{"b.csv", Csv(results, 5, 200)}}, "b.csv:2: runs 0 to 4 are missing before this run 5"},
+      {{{"a.csv", a}}, "a.csv:101: runs 100 to 199 are missing after this run 99: the batch has 200 runs"},
+      {{{"a.csv", a}, {"b.csv", Csv(results, 100, 199)}}, "b.csv:100: run 199 is missing after this run 198"},
+      {{{"e.csv", Csv(results, 0, 0)}}, "e.csv: no runs in it"},
+      // Malformed rows: a field that is no number, a wrong count, money that does not add up.
+      {{{"a.csv", WithField(a, 5, 2, "12x")}}, "a.csv:5: weeks is not a whole number: \"12x\""},
+      {{{"a.csv", WithField(a, 5, 0, "-1")}}, "a.csv:5: run is not a whole number: \"-1\""},
+      {{{"a.csv", WithField(a, 5, 18, "2,7")}}, "a.csv:5: a row of 20 fields; kelbo runs writes 19"},
+      {{{"a.csv", WithLine(a, 6, "")}}, "a.csv:6: a row of 1 field; kelbo runs writes 19"},
+      {{{"a.csv", WithField(a, 3, 1, "12345")}}, "a.csv:3: seed 12345 is not the seed of run 1 of batch seed 5"},
+      {{{"a.csv", WithField(a, 2, 9, "1")}}, "a.csv:2: spent 1 does not add up: 156 weeks cost 780"},
+      {{{"a.csv", WithField(a, 3, 10, "7")}}, "a.csv:3: won 7 does not add up"},
+      {{{"a.csv", WithField(a, 4, 11, "5")}}, "a.csv:4: net 5 does not add up: won less spent"},
+      {{{"a.csv", WithField(a, 4, 2, "155")}}, "a.csv:4: a run without its jackpot that did not play its 156 weeks"},
+      {{{"a.csv", WithField(a, 3, 4, "4 8 20")}}, "a.csv:3: jackpot_numbers \"4 8 20\" are not six numbers"},
+      {{{"a.csv", WithField(a, 3, 3, "0")}}, "a.csv:3: jackpot_set 0 with six 1"},
+      {{{"a.csv", WithField(a, 3, 0, "400")}}, "a.csv:3: run 400 lies past the batch of 200 runs"},
+      {{{"a.csv", WithField(WithField(Csv(results, 0, 2, std::nullopt), 3, 0, "18446744073709551615"), 3, 1,
+                            std::to_string(RunSeed(kSeed, UINT64_MAX)))}},
+       "a.csv:3: run 18446744073709551615 lies past any batch"},
+      {{{"a.csv", a.substr(0, a.size() - 1)}}, "a.csv:101: the last line ends without a newline"},
+  };
+  for (const auto& c : cases) {
+    CsvJoin join;
+    bool ok = true;
+    for (const File& f : c.files)
+      if (ok) ok = join.ReadText(f.text, f.name);
+    if (ok) ok = join.Finish();
+    EXPECT_FALSE(ok) << c.problem;
+    EXPECT_EQ(join.problem().rfind(c.problem, 0), 0u) << "wanted: " << c.problem << "\n   got: " << join.problem();
+    EXPECT_EQ(join.problem().find('\n'), std::string::npos) << join.problem();
+  }
+}
+
+// Hostile bytes: a valid shard with bytes changed, dropped, repeated or cut,
+// many times over under a fixed seed. Whatever comes of it, the join ends
+// with either the figures or one line that names the file.
+TEST(CsvJoinTest, DamagedFilesAreJoinedOrRefusedInOneLineNeverWorse) {
+  const std::vector<RunResult> results = Results();
+  const std::string good = Csv(results, 0, 40, 40);
+  std::uint64_t state = 2027;
+  auto next = [&](std::uint64_t below) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return (state >> 33) % below;
+  };
+  const char bytes[] = {'0', '9', ',', '\n', '-', ' ', '\r', 'x', '\0', '\xff'};
+  int refused = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = good;
+    for (std::uint64_t k = 0, edits = 1 + next(4); k < edits; ++k) {
+      const std::size_t at = next(text.size());
+      switch (next(4)) {
+        case 0: text[at] = bytes[next(sizeof bytes)]; break;
+        case 1: text.erase(at, 1 + next(8)); break;
+        case 2: text.insert(at, text.substr(at, 1 + next(30))); break;
+        default: text.resize(at); break;
+      }
+      if (text.empty()) text = "\n";
+    }
+    CsvJoin join;
+    const bool ok = join.ReadText(text, "d.csv") && join.Finish();
+    if (ok) continue;
+    ++refused;
+    EXPECT_EQ(join.problem().rfind("d.csv", 0), 0u) << join.problem();
+    EXPECT_EQ(join.problem().find('\n'), std::string::npos) << join.problem();
+  }
+  EXPECT_GT(refused, 2500);
+}
+
+TEST(CsvJoinTest, TheJoinedLineFitsEightyColumns) {
+  EXPECT_EQ(JoinedLine({"a.csv"}), "Joined from 1 file: a.csv.\n");
+  EXPECT_EQ(JoinedLine({"-", "b.csv"}), "Joined from 2 files: standard input, b.csv.\n");
+  std::vector<std::string> names;
+  for (int k = 0; k < 16; ++k) names.push_back("/srv/batches/2027/shard-" + std::to_string(k * 62500) + ".csv");
+  const std::string line = JoinedLine(names);
+  EXPECT_LE(line.size(), 81u) << line;
+  EXPECT_EQ(line.rfind("Joined from 16 files: ", 0), 0u) << line;
+  EXPECT_NE(line.find(" more.\n"), std::string::npos) << line;
+  const std::string one = JoinedLine({std::string(300, 'x') + "/tail.csv"});
+  EXPECT_LE(one.size(), 81u) << one;
+  EXPECT_NE(one.find("tail.csv.\n"), std::string::npos) << one;
+}
+
+// ---- The uncertainty of a batch ----
+
+TEST(IntervalsTest, TheBinomialLawAndTheOrderStatisticsThatBoundAQuantile) {
+  // Sums of the exact law for small n.
+  EXPECT_NEAR(BinomialCdf(10, 0.5, 3), 176.0 / 1024, 1e-12);
+  EXPECT_NEAR(BinomialTwoSided(100, 0.5, 40), 0.0568879336, 1e-8);
+  EXPECT_EQ(BinomialCdf(10, 0.5, -1), 0);
+  EXPECT_EQ(BinomialCdf(10, 0.5, 10), 1);
+  // The tables of the distribution-free interval for a median and a decile.
+  const struct {
+    std::uint64_t n;
+    double q;
+    std::uint64_t lo, hi;
+  } cases[] = {{10, 0.5, 2, 9}, {100, 0.5, 40, 61}, {1000, 0.5, 469, 532}, {100, 0.9, 84, 96}, {3, 0.5, 0, 4}};
+  for (const auto& c : cases) {
+    const Ranks r = QuantileRanks(c.n, c.q);
+    EXPECT_EQ(r.lo, c.lo) << c.n << " " << c.q;
+    EXPECT_EQ(r.hi, c.hi) << c.n << " " << c.q;
+  }
+  // The Kolmogorov law's 5 % point, 1.358 / sqrt(n).
+  EXPECT_NEAR(KolmogorovP(1.3581 / 1000, 1'000'000), 0.05, 1e-3);
+  EXPECT_EQ(KolmogorovP(0, 10), 1);
+  // A sum of squares past 2^128 keeps its wraps.
+  WideSquares sq;
+  const WideSum big = WideSum{1} << 127;
+  sq.Add(big);
+  sq.Add(big);
+  sq.Add(3);
+  EXPECT_EQ(sq.wraps, 1u);
+  EXPECT_DOUBLE_EQ(sq.Value(), std::ldexp(1.0, 128));
+}
+
+// Waits at the exact odds' own quantiles: a spread as close to the law as a
+// sample gets; the same waits doubled lie far from it.
+std::vector<RunResult> AtQuantiles(std::uint64_t n, double stretch) {
+  ExactWaits five;
+  five.Add(5);
+  std::vector<RunResult> results;
+  for (std::uint64_t i = 0; i < n; ++i)
+    results.push_back(Won(static_cast<std::uint64_t>(
+        stretch * static_cast<double>(five.Quantile((static_cast<double>(i) + 0.5) / static_cast<double>(n))))));
+  return results;
+}
+
+TEST(IntervalsTest, TheReportShowsIntervalsAndFlagsASpreadThatDisagrees) {
+  BatchShape shape;
+  shape.runs = 2000;
+  shape.total = 2000;
+  const BatchStatistics good = StatisticsOf(shape, AtQuantiles(2000, 1));
+  ASSERT_TRUE(good.has_intervals && good.has_test);
+  EXPECT_GT(good.ks_p, 0.5);
+  // The exact median lies within the batch's interval, the mean likewise.
+  const QuantileInterval& median = good.quantile_intervals[1];
+  ASSERT_EQ(median.lo.kind, WaitBound::kWeeks);
+  EXPECT_LE(median.lo.weeks, *good.quantiles[1].exact);
+  EXPECT_GE(median.hi.weeks, *good.quantiles[1].exact);
+  EXPECT_LT(good.mean_interval.lo, *good.exact_mean);
+  EXPECT_GT(good.mean_interval.hi, *good.exact_mean);
+  const std::string text = UncertaintyText(good);
+  EXPECT_EQ(text.find("p below 0.001"), std::string::npos) << text;
+  EXPECT_NE(text.find("Against the exact odds: 2,000 waits;\n  their spread, Kolmogorov-Smirnov D = "),
+            std::string::npos)
+      << text;
+
+  const BatchStatistics bad = StatisticsOf(shape, AtQuantiles(2000, 2));
+  EXPECT_LT(bad.ks_p, 0.001);
+  EXPECT_NE(UncertaintyText(bad).find("p below 0.001: this spread disagrees with the exact odds"),
+            std::string::npos);
+  for (const std::string& report : {FormatReport(bad, "T\n", false, true), FormatReport(good, "T\n", false, false)}) {
+    std::size_t from = 0;
+    while (from < report.size()) {
+      const std::size_t nl = report.find('\n', from);
+      std::size_t columns = 0;
+      for (std::size_t i = from; i < nl; ++i) columns += (static_cast<unsigned char>(report[i]) & 0xC0) != 0x80;
+      EXPECT_LE(columns, 80u) << report.substr(from, nl - from);
+      from = nl + 1;
+    }
+  }
+}
+
+TEST(IntervalsTest, UnderACapTheWinsAreTestedBesideTheWaitsOfThoseThatWon) {
+  const BatchStatistics s = StatisticsOf(Shape(), Results());
+  ASSERT_TRUE(s.won_p);
+  EXPECT_LT(*s.won_p, 0.001) << "50 of 200 runs won in 3 years, where the exact odds expect 0.4";
+  EXPECT_EQ(s.tested, s.won);
+  const std::string text = UncertaintyText(s);
+  EXPECT_NE(text.find("Against the exact odds: 51 of 200 runs won, binomial p < 0.0001;\n  their waits, "),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("  median             no jackpot in 3 years\n"), std::string::npos) << text;
+  // A net median beside the mean.
+  EXPECT_NE(FormatReport(s, "T\n", false, true).find("   median -$"), std::string::npos);
+}
+
+// ---- The picture ----
+
+TEST(WaitsSvgTest, APictureOfTheBatchWithItsTitleAndAPartialMark) {
+  const BatchStatistics s = StatisticsOf(Shape(), Results());
+  const std::string svg = WaitsSvg(s, false);
+  EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+  EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+  EXPECT_NE(svg.find("KELBO runs: 200 runs, batch seed 5, each to its first jackpot or 3 years"), std::string::npos);
+  EXPECT_NE(svg.find("<polyline"), std::string::npos) << "the exact odds' counts";
+  EXPECT_NE(svg.find("yrs</text>"), std::string::npos) << "years under the weeks";
+  EXPECT_EQ(svg.find("partial"), std::string::npos);
+  EXPECT_NE(WaitsSvg(s, true).find("partial: stopped before the end"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelbo
