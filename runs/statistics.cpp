@@ -1,6 +1,7 @@
 #include "runs/statistics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace kelbo {
@@ -22,6 +23,44 @@ SignedAmount PerRun(SignedAmount total, std::uint64_t n) {
   return {m, total.negative && m != 0};
 }
 
+// A run's net in dollars, kept within +-INT64_MAX so that its magnitude
+// never overflows.
+std::int64_t ClampedNet(WideSum spent, WideSum gained) {
+  constexpr WideSum kMost = INT64_MAX;
+  return gained >= spent ? static_cast<std::int64_t>(std::min(gained - spent, kMost))
+                         : -static_cast<std::int64_t>(std::min(spent - gained, kMost));
+}
+
+std::int64_t NetOf(const RunResult& r, std::uint64_t jackpot) {
+  return ClampedNet(Spending(WideSum{r.weeks}), Winnings<WideSum>(r.three, r.four, r.five, r.six, jackpot));
+}
+
+// The k-th smallest (from 0) of the nets of the runs played, found among
+// the results without a copy of the nets: a byte of the key at a time, from
+// the top, each pass counting the runs whose higher bytes are those found.
+std::int64_t KthNet(const std::vector<RunResult>& results, std::uint64_t jackpot, std::uint64_t k) {
+  constexpr std::uint64_t kSign = std::uint64_t{1} << 63;  // keys in the order of the nets
+  std::uint64_t prefix = 0;
+  for (int shift = 56; shift >= 0; shift -= 8) {
+    const std::uint64_t high = shift == 56 ? 0 : ~std::uint64_t{0} << (shift + 8);
+    std::array<std::uint64_t, 256> count{};
+    for (const RunResult& r : results) {
+      if (r.end == RunEnd::kNone) continue;
+      const std::uint64_t key = static_cast<std::uint64_t>(NetOf(r, jackpot)) ^ kSign;
+      if ((key & high) == prefix) ++count[(key >> shift) & 0xFF];
+    }
+    std::size_t b = 0;
+    while (b < 255 && k >= count[b]) k -= count[b++];
+    prefix |= std::uint64_t{b} << shift;
+  }
+  return static_cast<std::int64_t>(prefix ^ kSign);
+}
+
+SignedAmount AmountOf(std::int64_t net) {
+  return {static_cast<WideSum>(net < 0 ? 0u - static_cast<std::uint64_t>(net) : static_cast<std::uint64_t>(net)),
+          net < 0};
+}
+
 }  // namespace
 
 void BatchStatistics::Add(std::uint64_t index, const RunResult& r) {
@@ -38,9 +77,7 @@ void BatchStatistics::Add(std::uint64_t index, const RunResult& r) {
   spent_squared.Add(s * s);
   gained_squared.Add(g * g);
   spent_gained.Add(s * g);
-  constexpr WideSum kMost = INT64_MAX;
-  nets.push_back(g >= s ? static_cast<std::int64_t>(std::min(g - s, kMost))
-                        : -static_cast<std::int64_t>(std::min(s - g, kMost)));
+  if (keep_nets) nets.push_back(ClampedNet(s, g));
   if (g > s) ++ahead;  // a run that broke even is not ahead
   if (r.end == RunEnd::kStopped) ++stopped;
   if (r.end != RunEnd::kJackpot) return;
@@ -85,10 +122,9 @@ void BatchStatistics::Finish() {
   back_per_dollar = spent != 0 ? static_cast<double>(gained) / static_cast<double>(spent) : 0;
   exact_back_per_dollar = ExpectedReturnPerDollar(shape.jackpot.value_or(0));
   if (!nets.empty()) {
-    const auto mid = nets.begin() + static_cast<std::ptrdiff_t>((nets.size() + 1) / 2 - 1);
+    const auto mid = nets.begin() + static_cast<std::ptrdiff_t>(MedianRank() - 1);
     std::nth_element(nets.begin(), mid, nets.end());
-    // Nets are kept within +-INT64_MAX, so the magnitude never overflows.
-    median_net = {static_cast<WideSum>(*mid < 0 ? -*mid : *mid), *mid < 0};
+    median_net = AmountOf(*mid);
   }
   FinishUncertainty();
 }
@@ -144,9 +180,10 @@ BatchStatistics StatisticsOf(const BatchShape& shape, const std::vector<RunResul
   BatchStatistics s;
   s.shape = shape;
   s.cap_weeks = shape.years * 52;
-  s.nets.reserve(results.size());
+  s.keep_nets = false;
   for (std::size_t i = 0; i < results.size(); ++i) s.Add(i, results[i]);
   s.Finish();
+  if (s.played != 0) s.median_net = AmountOf(KthNet(results, shape.jackpot.value_or(0), s.MedianRank() - 1));
   return s;
 }
 

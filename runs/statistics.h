@@ -66,7 +66,11 @@ struct BatchStatistics {
   // numbers in the batch, --first counted in) that had them.
   std::uint64_t shortest = UINT64_MAX, longest = 0, shortest_run = 0, longest_run = 0;
   std::vector<std::uint64_t> waits;  // of the runs that won, sorted
-  std::vector<std::int64_t> nets;    // of every run played, in dollars
+  // Of every run played, in dollars, for the median net; a batch whose
+  // results are all at hand leaves it empty (keep_nets false) and finds the
+  // median among them instead, saving 8 bytes a run.
+  std::vector<std::int64_t> nets;
+  bool keep_nets = true;
   ExactWaits exact;
   // Exact sums of squares and products, so that the spread does not depend
   // on the order the runs came in.
@@ -106,6 +110,8 @@ struct BatchStatistics {
   void Add(std::uint64_t index, const RunResult& r);
   // The figures, once every run is in.
   void Finish();
+  // The rank (from 1) of the median net among the runs played: ceil(n / 2).
+  std::uint64_t MedianRank() const { return (played + 1) / 2; }
 
  private:
   WaitBound BoundAt(std::uint64_t rank) const;

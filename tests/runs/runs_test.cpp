@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -394,6 +396,54 @@ BatchStatistics StatisticsOfRuns(const std::vector<RunResult>& results, std::uin
   shape.runs = results.size();
   shape.years = years;
   return StatisticsOf(shape, results);
+}
+
+// The median net of a batch is found among its results, byte by byte of the
+// key, instead of from a copy of every run's net: both roads, and a plain
+// sort, give the same run's net, negative, positive, tied or clamped.
+TEST(RunsStatisticsTest, TheMedianNetFoundAmongTheResultsIsTheKeptNetsMedian) {
+  std::mt19937_64 random(5);
+  const std::uint64_t jackpots[] = {0, 10'000'000, 1'000'000'000'000'000};
+  for (std::size_t runs : {1u, 2u, 3u, 10u, 257u, 1000u}) {
+    for (std::uint64_t jackpot : jackpots) {
+      std::vector<RunResult> results(runs);
+      std::vector<std::int64_t> nets;
+      for (std::size_t i = 0; i < runs; ++i) {
+        RunResult& r = results[i];
+        r.weeks = random() % 3000 + 1;
+        r.three = random() % 40;
+        r.four = static_cast<std::uint32_t>(random() % 3);
+        r.six = static_cast<std::uint16_t>(random() % 9 == 0 ? 1 : 0);
+        r.jackpot_drawings = 5;
+        r.end = i % 7 == 3 ? RunEnd::kNone : r.six != 0 ? RunEnd::kJackpot : RunEnd::kYearsUp;
+        if (r.end == RunEnd::kNone) continue;
+        const auto spent = static_cast<std::int64_t>(r.weeks * 5);
+        const std::int64_t won = static_cast<std::int64_t>(r.three * 5 + r.four * 150) +
+                                 static_cast<std::int64_t>(r.six) * static_cast<std::int64_t>(jackpot);
+        nets.push_back(won - spent);
+      }
+      if (nets.empty()) continue;
+      std::sort(nets.begin(), nets.end());
+      const std::int64_t want = nets[(nets.size() + 1) / 2 - 1];
+
+      BatchShape shape;
+      shape.runs = runs;
+      shape.years = 100;
+      shape.jackpot = jackpot;
+      const BatchStatistics found = StatisticsOf(shape, results);
+      BatchStatistics kept;
+      kept.shape = shape;
+      kept.cap_weeks = shape.years * 52;
+      for (std::size_t i = 0; i < runs; ++i) kept.Add(i, results[i]);
+      kept.Finish();
+      EXPECT_TRUE(found.nets.empty()) << "a batch keeps no copy of the nets";
+      for (const BatchStatistics* st : {&found, static_cast<const BatchStatistics*>(&kept)}) {
+        const SignedAmount m = st->median_net;
+        const std::int64_t got = m.negative ? -static_cast<std::int64_t>(m.magnitude) : static_cast<std::int64_t>(m.magnitude);
+        EXPECT_EQ(got, want) << runs << " runs, jackpot " << jackpot << (st == &found ? ", found" : ", kept");
+      }
+    }
+  }
 }
 
 // The nearest rank: the k-th smallest wait for k = ceil(q n), rounded up
