@@ -40,7 +40,7 @@ test-tsan: deps
 	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 $(TSAN_OPTIONS)" ctest --output-on-failure -j $(JOBS) -R '^(BackendSpeaker|TuneWav|RunsBatchTest)[.]'
 
 bench: build
-	@./$(BUILD)/bench/kelbo_bench --benchmark_min_time=0.5 --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+	@./$(BUILD)/bench/kelbo_bench --benchmark_min_time=0.5 --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 
 bench-program: build
 	@./$(BUILD)/bench/kelbo_program_bench ./$(BUILD)/kelbo 5

@@ -104,7 +104,9 @@ std::string Row(Child& c, int row, int col0, int width) {
 }
 
 long long GamesOnScreen(Child& c) {
-  std::string s = Row(c, 18, 66, 12);  // row 19 from column 67, counted from 0
+  // Row 19, the whole inside of the box (columns 63 to 76, counted from 1):
+  // a figure of nine digits and more starts left of the box's six columns.
+  std::string s = Row(c, 18, 62, 14);
   long long v = 0;
   bool any = false;
   for (char ch : s) {
@@ -189,20 +191,39 @@ struct Fastest {
   std::vector<double> ratios;   // each run against the bare loop after it
 };
 
-// One run at the fastest speed under seed, for at most seconds; a jackpot
-// ends it (within a second, by chance). Its figures are added to f.
+// Five sets of five numbers typed on the entry form (`kelbo i`): they win
+// three, four and five matches but never the jackpot, so that a run at the
+// fastest speed goes on as long as it is measured. (Random sets of six end a
+// run within a few hundredths of a second at today's speed.)
+void TypeFiveSetsOfFive(Child& c) {
+  for (int set = 0; set < 5; ++set) {
+    for (int k = 1; k <= 5; ++k) {
+      Send(c, std::to_string(set * 9 + k));
+      Send(c, "\x1b[B");  // Down: the next field
+    }
+    Send(c, set < 4 ? "\t" : "\x1b[21~");  // Tab: the next set; F10: done
+    Pump(c, 0.1);
+  }
+  Pump(c, 0.3);
+  Send(c, " ");  // past the warning that no set can win the jackpot
+  Pump(c, 0.3);
+}
+
+// One run at the fastest speed under seed, for seconds, on five sets of five.
+// Its figures are added to f.
 void FastestRun(const std::string& binary, const std::string& conf, unsigned seed, double seconds, Fastest& f) {
-  Child c = Start(binary, {"r", "n"}, conf, seed);
+  Child c = Start(binary, {"i", "n"}, conf, seed);
   Pump(c, 0.3);
   Send(c, "\r");  // past the banner
-  Pump(c, 0.2);
+  Pump(c, 0.5);
+  TypeFiveSetsOfFive(c);
   for (int i = 0; i < 4; ++i) {  // F1 four times: slowest, slow, fast, fastest
     Send(c, "\x1bOP");
     Pump(c, 0.05);
   }
-  // Sample the Games Played figure every 20 ms until the jackpot; the
-  // first sample comes from a frame of the fastest speed, the last sample
-  // before the jackpot closes the run's window.
+  // Sample the Games Played figure every 20 ms; the first sample comes from
+  // a frame of the fastest speed, the last one closes the run's window (a
+  // jackpot, which these sets cannot win, would end it early).
   long long g0 = GamesOnScreen(c), g1 = g0;
   std::uint64_t b0 = c.bytes, b1 = b0;
   double cpu0 = CpuSeconds(c.pid), cpu1 = cpu0;
@@ -350,13 +371,13 @@ int main(int argc, char** argv) {
                 Median(ms), ms.front(), ms.back());
   }
 
-  // The fastest speed until `seconds` of it are measured. A jackpot ends a
-  // run: the next run takes the next seed, and the figures add up over all
-  // of them. After each run the bare loop runs as long, so that both rates
-  // are taken over the same spells of a machine whose speed comes and goes.
+  // The fastest speed until `seconds` of it are measured, a second a run,
+  // each run on the next seed; the figures add up over all of them. After
+  // each run the bare loop runs as long, so that both rates are taken over
+  // the same spells of a machine whose speed comes and goes.
   Fastest f;
   for (unsigned seed = 1; f.wall < seconds && f.runs < 400; ++seed)
-    FastestRun(binary, conf, seed, std::max(0.5, seconds - f.wall), f);
+    FastestRun(binary, conf, seed, std::min(1.0, std::max(0.5, seconds - f.wall)), f);
   PrintFastest("", f);
   const double program_rate = f.wall > 0 ? static_cast<double>(f.weeks) / f.wall : 0.0;
   const double bare_between = f.bare_wall > 0 ? f.bare_weeks / f.bare_wall : 0.0;

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/bare_loop.h"
+#include "bench/today_week.h"
 #include "screens/main_screen.h"
 #include "sim/command_line.h"
 #include "game/game_state.h"
+#include "game/weeks.h"
 #include "sim/start_up.h"
 #include "sim/fast_weeks.h"
 #include "sim/main_loop.h"
@@ -74,20 +77,56 @@ void CountAndCharge(GameState& game) {
   ChargeWeek(game);
 }
 
-// A week's rules as played: the week function.
-void BM_WeeklyRules(benchmark::State& state) {
+// The weeks as the fast weeks and the batch play them: stretches of 1,024
+// (the fast weeks' stride) on each way this machine runs, and on today's week
+// (bench/today_week.h, the week before the drawing from one word). Time per
+// week as s_per_week; the figures of one run are ratios to today's.
+constexpr std::uint64_t kStretchWeeks = 1024;
+using PlayFunction = std::uint64_t (*)(GameState&, Xoshiro256&, std::uint64_t);
+
+void WeeksInStretches(benchmark::State& state, PlayFunction play) {
+  GameState game = FiveSetsOfFive();
+  Xoshiro256 gen = Generator();
+  std::uint64_t weeks = 0;
+  for (auto _ : state) weeks += play(game, gen, kStretchWeeks);
+  state.counters["s_per_week"] =
+      benchmark::Counter(static_cast<double>(weeks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  benchmark::DoNotOptimize(game.BucksWon);
+}
+
+std::uint64_t PlayToday(GameState& game, Xoshiro256& gen, std::uint64_t n) {
+  return bench::today::PlayStretch(game, gen, n);
+}
+
+const bool kWeeklyRulesRegistered = [] {
+  benchmark::RegisterBenchmark("BM_WeeklyRules/today", WeeksInStretches, PlayToday)
+      ->ComputeStatistics("min", Fastest);
+  for (const WeekWay& way : WeekWays())
+    if (way.runs_here())
+      benchmark::RegisterBenchmark((std::string("BM_WeeklyRules/") + way.name).c_str(), WeeksInStretches, way.play)
+          ->ComputeStatistics("min", Fastest);
+  return true;
+}();
+
+// One week at a time on the record, as a pass of the main loop plays it (the
+// portable place, every figure stored in the record): the base the tricks
+// below are measured against.
+void BM_WeeklyRulesOnTheRecord(benchmark::State& state) {
   GameState game = FiveSetsOfFive();
   Xoshiro256 gen = Generator();
   for (auto _ : state) PlayWeek(game, gen);
   benchmark::DoNotOptimize(game.BucksWon);
 }
-BENCHMARK(BM_WeeklyRules)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_WeeklyRulesOnTheRecord)->ComputeStatistics("min", Fastest);
 
-// The yardstick: six numbers drawn and five sets scored with bit masks and
-// popcount, nothing else.
+// The yardstick: six numbers drawn (the program's drawing, on the same
+// processor features) and five sets scored with bit masks and popcount,
+// nothing else; in stretches of 1,024 weeks.
 void BM_BareLoop(benchmark::State& state) {
   bench::BareLoop bare(424242);
-  for (auto _ : state) bare.RunWeeks(1);
+  for (auto _ : state) bare.RunWeeks(kStretchWeeks);
+  state.counters["s_per_week"] = benchmark::Counter(static_cast<double>(bare.weeks),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   benchmark::DoNotOptimize(bare.matches);
 }
 BENCHMARK(BM_BareLoop)->ComputeStatistics("min", Fastest);

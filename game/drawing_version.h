@@ -2,7 +2,7 @@
 
 namespace kelbo {
 
-// The version of the drawing a seed gives.
-inline constexpr unsigned kDrawingVersion = 1;
+// The version of the drawing a seed gives; 1 was the draw-again drawing before this one.
+inline constexpr unsigned kDrawingVersion = 2;
 
 }  // namespace kelbo

@@ -60,6 +60,8 @@ void ClearPickSets(GameState& game) {
     for (int j = 1; j <= 6; ++j) game.PickSets[s].Numbers[j].Clear();
   for (int s = 1; s <= 5; ++s) game.PickSets[s].SetText.Clear();
   game.PickCounts.fill(0);
+  game.SetMasks.fill(0);
+  game.SetsByMask = true;
 }
 
 void BuildSetText(GameState& game, std::int16_t set) {
@@ -88,6 +90,14 @@ void CountPickSets(GameState& game) {
       game.PickCounts[NumberOfHead(head)] += std::uint64_t{1} << (8 * (s - 1));
     }
   game.PickCounts[0] = 0;
+  game.SetMasks.fill(0);
+  game.SetsByMask = true;
+  for (unsigned n = 1; n <= 49; ++n)
+    for (unsigned s = 0; s < 5; ++s) {
+      const auto count = static_cast<unsigned>((game.PickCounts[n] >> (8 * s)) & 0xFF);
+      if (count != 0) game.SetMasks[s] |= NumberMask{1} << n;
+      if (count > 1) game.SetsByMask = false;
+    }
 }
 
 void BuildDrawnText(GameState& game) {
@@ -161,9 +171,12 @@ void DrawOneNumber() {
 }
 
 void DrawSixNumbers() {
+  DrawSixNumbers(Game, Source());
   ClearDrawFlags();
-  Game.DrawnMask = 0;
-  for (int i = 0; i < 6; ++i) DrawOneNumber();
+  for (NumberMask marks = Game.DrawnMask; marks != 0; marks &= marks - 1) {
+    const auto n = static_cast<std::size_t>(std::countr_zero(marks));
+    Game.DrawnFlags[n] = static_cast<std::uint8_t>(n);
+  }
 }
 
 void BuildDrawnText() { BuildDrawnText(Game); }

@@ -7,6 +7,7 @@
 #include <bitset>
 #include <cstdint>
 
+#include "game/drawing.h"
 #include "toolkit/core/random_generator.h"
 #include "toolkit/core/text.h"
 
@@ -20,9 +21,6 @@ struct PickSet {
   Text SetText;
   bool SetEmpty = true;
 };
-
-// The bits 1..49 of the numbers of a drawing.
-using NumberMask = std::uint64_t;
 
 struct GameState {
   // This week's drawing. The mask is where it is kept; the flags and texts
@@ -68,6 +66,12 @@ struct GameState {
   // other write to Numbers, CountPickSets. Every bit of a mask indexes it;
   // the entries of no number (0 and 50 to 63) stay 0.
   std::array<std::uint64_t, 64> PickCounts{};
+  // The same counts as masks, for scoring by popcount: bit n of lane s - 1
+  // is set when one entry of set s is NumberText(n); lanes 5 to 7 stay 0.
+  // They score as PickCounts do while SetsByMask holds, that is while no set
+  // holds a number twice (CountPickSets keeps both).
+  alignas(64) std::array<std::uint64_t, 8> SetMasks{};
+  bool SetsByMask = true;
 };
 
 // The program's record.
@@ -81,7 +85,7 @@ NumberSource* GetRandomSource();
 void ResetGameState();
 
 // ---- The rules on a record given, drawing from a generator given (anything
-// with Below(n), uniform over 0..n-1) ----
+// with Below(n), uniform over 0..n-1, and Next64(), a uniform 64-bit word) ----
 
 void ClearDrawFlags(GameState& game);
 void ClearPickSets(GameState& game);
@@ -93,7 +97,9 @@ void BuildDrawnText(GameState& game);
 // BuildDrawnText leave them: every flag cleared, the six marked, the texts.
 void SpellOutDrawing(GameState& game);
 
-// One new number for a drawing that holds those of drawn, counted; its bit.
+// One more number for a drawing that holds those of drawn, uniform over the
+// numbers not in it (0..48 drawn again until one not in it comes), counted;
+// its bit. The week's drawing takes its six at once (DrawSixNumbers).
 template <typename Gen>
 inline NumberMask DrawOneNumber(GameState& game, Gen& gen, NumberMask drawn) {
   std::uint32_t n;
@@ -104,13 +110,36 @@ inline NumberMask DrawOneNumber(GameState& game, Gen& gen, NumberMask drawn) {
   return NumberMask{1} << n;
 }
 
+namespace game_detail {
+inline void Tally(GameState& game, unsigned m) {
+  if (m == 3) ++game.ThreeMatches;
+  if (m == 4) ++game.FourMatches;
+  if (m == 5) ++game.FiveMatches;
+  if (m == 6) game.SixMatches = static_cast<std::int16_t>(game.SixMatches + 1);
+}
+// Out of the weekly road: most weeks no set matches three. Byte s - 1 of
+// matches is set s's count.
+[[gnu::noinline]] void TallySets(GameState& game, std::uint64_t matches);
+}  // namespace game_detail
+
+// The drawing into the record: its mask, and one more count for each of its
+// numbers.
+inline void KeepDrawing(GameState& game, const drawing::Six& six) {
+  game.DrawnMask = six.mask;
+#pragma GCC unroll 6
+  for (const unsigned n : six.numbers) ++game.DrawCounts[n];
+}
+
 // This week's six numbers into the mask (the flags and texts wait for
-// SpellOutDrawing).
-template <typename Gen>
-inline void DrawSixNumbers(GameState& game, Gen& gen) {
-  NumberMask drawn = 0;
-  for (int i = 0; i < 6; ++i) drawn |= DrawOneNumber(game, gen, drawn);
-  game.DrawnMask = drawn;
+// SpellOutDrawing), each counted; cut from one word of the generator and
+// placed among the numbers left (game/drawing.h says why that keeps the law
+// of drawing one number after another). Which Place places them changes
+// nothing but the time it takes.
+template <typename Place = drawing::PortablePlace, typename Gen>
+inline drawing::Six DrawSixNumbers(GameState& game, Gen& gen) {
+  const drawing::Six six = drawing::DrawSix<Place>(gen);
+  KeepDrawing(game, six);
+  return six;
 }
 
 template <typename Gen>
@@ -137,17 +166,6 @@ void RandomPickSets(GameState& game, Gen& gen) {
   }
 }
 
-namespace game_detail {
-inline void Tally(GameState& game, unsigned m) {
-  if (m == 3) ++game.ThreeMatches;
-  if (m == 4) ++game.FourMatches;
-  if (m == 5) ++game.FiveMatches;
-  if (m == 6) game.SixMatches = static_cast<std::int16_t>(game.SixMatches + 1);
-}
-// Out of the weekly road: most weeks no set matches three.
-[[gnu::noinline]] void TallySets(GameState& game, std::uint64_t matches);
-}  // namespace game_detail
-
 // Each set's matches with the drawing in the mask, from PickCounts: byte
 // s - 1 counts the entries of set s that are drawn numbers. A byte of 3 or
 // more gets its top bit from the sum, so one test tells the common week.
@@ -160,6 +178,16 @@ inline void ScoreWeek(GameState& game) {
     m += game.PickCounts[static_cast<unsigned>(std::countr_zero(drawn)) & 63];
     drawn &= drawn - 1;
   }
+  if (((m + 0x7D7D7D7D7DULL) & 0x8080808080ULL) != 0) [[unlikely]]
+    game_detail::TallySets(game, m);
+}
+
+// The six numbers drawn scored as ScoreWeek scores their mask, from the
+// sets' PickCounts of each number.
+inline void ScoreSix(GameState& game, const drawing::Six& six) {
+  std::uint64_t m = 0;
+#pragma GCC unroll 6
+  for (const unsigned n : six.numbers) m += game.PickCounts[n];
   if (((m + 0x7D7D7D7D7DULL) & 0x8080808080ULL) != 0) [[unlikely]]
     game_detail::TallySets(game, m);
 }
@@ -202,15 +230,48 @@ inline void ComputeBucksWon(GameState& game) {
 
 inline void ChargeWeek(GameState& game) { game.BucksSpent += kWeekCharge; }
 
+// Where a week's figures go as it is played: here straight into a record of
+// the game, week by week. A stretch of weeks (game/weeks.cpp) may keep them
+// in registers instead, told every so many weeks (kWeeksAtOnce, Keep) and
+// at the stretch's end (Finish), when the record is whole again; it comes
+// out the same.
+struct RecordKeeping {
+  static constexpr std::uint64_t kWeeksAtOnce = UINT64_MAX;
+  // Whether the stretch may look at Jackpot only at each Keep, playing the
+  // weeks since the last again, one by one, when one came (a keeping that can
+  // be copied and put back); else after every week.
+  static constexpr bool kLooksAtTheJackpotAtKeep = false;
+  GameState& game;
+  void Draw(const drawing::Six& six) { KeepDrawing(game, six); }
+  void Score(const drawing::Six& six) { ScoreSix(game, six); }
+  void EndWeek() {
+    CountWeek(game);
+    ComputeBucksWon(game);
+    ChargeWeek(game);
+  }
+  // Whether a jackpot has been won (a set matched six), up to the last week.
+  bool Jackpot() const { return game.SixMatches != 0; }
+  // The weeks played since the last Keep; the stretch's end.
+  void Keep(std::uint64_t /*weeks*/) {}
+  void Finish() {}
+};
+
 // One week: the drawing, its scoring, the count of weeks and games, the
-// winnings and the charge. Every road that plays a week plays it here.
-template <typename Gen>
+// winnings and the charge. Every road that plays a week plays it here, on
+// the record itself or on a stretch's keeping, with the place that this
+// processor runs fastest (game/weeks.h chooses it).
+template <typename Place, typename Keeping, typename Gen>
+inline void PlayWeek(Keeping& keep, Gen& gen) {
+  const drawing::Six six = drawing::DrawSix<Place>(gen);
+  keep.Draw(six);
+  keep.Score(six);
+  keep.EndWeek();
+}
+
+template <typename Place = drawing::PortablePlace, typename Gen>
 inline void PlayWeek(GameState& game, Gen& gen) {
-  DrawSixNumbers(game, gen);
-  ScoreWeek(game);
-  CountWeek(game);
-  ComputeBucksWon(game);
-  ChargeWeek(game);
+  RecordKeeping keep{game};
+  PlayWeek<Place>(keep, gen);
 }
 
 // The first set all of whose six entries are numbers of the drawing in the

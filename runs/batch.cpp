@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "game/odds.h"
+#include "game/weeks.h"
 #include "toolkit/core/random_generator.h"
 
 namespace kelbo {
@@ -13,24 +14,6 @@ namespace {
 
 // Weeks between two looks at the stop flag: about a millisecond.
 constexpr std::uint64_t kStretch = 1 << 16;
-
-// Up to n weeks, ending after a jackpot week; returns the weeks played. The
-// generator is a local copy, which the record's stores cannot alias, so that
-// it stays in registers.
-template <class Gen>
-[[gnu::hot]] std::uint64_t PlayStretch(GameState& game, Gen& gen, std::uint64_t n) {
-  Gen local = gen;
-  std::uint64_t k = 0;
-  while (k < n) {
-    PlayWeek(game, local);
-    ++k;
-    if (game.SixMatches != 0) [[unlikely]]
-      break;
-  }
-  gen = local;
-  return k;
-}
-
 
 }  // namespace
 
@@ -60,7 +43,8 @@ RunResult PlayRun(std::uint64_t seed, std::uint64_t max_weeks, const std::atomic
   const std::uint64_t limit = max_weeks != 0 ? max_weeks : UINT64_MAX;
   std::uint64_t played = 0;
   for (;;) {
-    const std::uint64_t k = PlayStretch(game, gen, std::min(limit - played, kStretch));
+    // The interactive program's fast weeks play the same stretches.
+    const std::uint64_t k = PlayWeeks(game, gen, std::min(limit - played, kStretch));
     played += k;
     if (weeks) weeks->fetch_add(k, std::memory_order_relaxed);
     if (game.SixMatches != 0) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "game/game_state.h"
+#include "game/weeks.h"
 #include "sim/main_loop.h"
 #include "sim/panels.h"
 #include "toolkit/frame_cap.h"
@@ -14,14 +15,20 @@ namespace {
 
 // Weeks played kFastWeeksStride at a time, with one look at the clock after
 // each stride, for at most kFastWeeksUs (or until a frame is due). A stride
-// is a few tens of microseconds; kMaxFastWeeksStrides, far more than a
-// millisecond holds, ends them on a clock that stands still.
+// is a few microseconds; kMaxFastWeeksStrides, far more than a millisecond
+// holds, ends them on a clock that stands still.
 constexpr int kFastWeeksStride = 1024;
 constexpr std::int64_t kFastWeeksUs = 1'000;
-constexpr int kMaxFastWeeksStrides = 256;
+constexpr int kMaxFastWeeksStrides = 1024;
 
 // Every display of the week written, for comparing the fast weeks with passes.
 bool g_fast_weeks_show_every_week = false;
+
+// Up to n weeks, ending after a jackpot week: on the system's generator the
+// batch mode's stretches, on the way chosen for the processor; on any other
+// source (a test's scripted one) PlayWeek through its Next64.
+std::uint64_t PlayFastStretch(Xoshiro256& gen, std::uint64_t n) { return PlayWeeks(Game, gen, n); }
+std::uint64_t PlayFastStretch(NumberSource& source, std::uint64_t n) { return PlayWeeksOn(Game, source, n); }
 
 // The fast weeks on gen. Returns with the last week's rules played
 // and, unless it was the jackpot, its displays written.
@@ -30,17 +37,21 @@ void PlayFastWeeks(Gen& gen) {
   Clock* clock = CurrentPlatform().clock;
   const std::int64_t start = clock->NowUs();
   for (int stride = 0; stride < kMaxFastWeeksStrides; ++stride) {
-    for (int i = 0; i < kFastWeeksStride; ++i) {
-      PlayWeek(Game, gen);
+    if constexpr (kEveryWeek) {
+      for (int i = 0; i < kFastWeeksStride; ++i) {
+        PlayFastStretch(gen, 1);
+        if (Game.SixMatches != 0) [[unlikely]]
+          return;
+        ShowWeekFigures();
+        ShowRunningLines();
+      }
+    } else {
+      const std::uint64_t played = PlayFastStretch(gen, kFastWeeksStride);
       if (Game.SixMatches != 0) [[unlikely]] {
         // The week before, unless the pass before played it, would
         // have been a pass of its own, ending with its time line.
-        if ((stride != 0 || i != 0) && !kEveryWeek) ShowTimeLine(kTimeNow, kTimeNowCol);
+        if (stride != 0 || played != 1) ShowTimeLine(kTimeNow, kTimeNowCol);
         return;
-      }
-      if constexpr (kEveryWeek) {
-        ShowWeekFigures();
-        ShowRunningLines();
       }
     }
     const std::int64_t now = clock->NowUs();
@@ -50,19 +61,14 @@ void PlayFastWeeks(Gen& gen) {
   ShowRunningLines();
 }
 
-// On the source's generator where it has one (a virtual call for every
-// number drawn costs a third of a week), and on a copy of it in this frame,
-// which stays in registers: no store of the week's rules can reach a local
-// whose address never leaves.
+// On the source's generator where it has one, which the stretch copies into
+// its frame; through the source's Next64 otherwise.
 template <bool kEveryWeek>
 void PlayFastWeeksOn(NumberSource& source) {
-  if (Xoshiro256* shared = source.Generator()) {
-    Xoshiro256 gen = *shared;
-    PlayFastWeeks<kEveryWeek>(gen);
-    *shared = gen;
-  } else {
-    PlayFastWeeks<kEveryWeek>(source);  // a scripted source, through Below
-  }
+  if (Xoshiro256* shared = source.Generator())
+    PlayFastWeeks<kEveryWeek>(*shared);
+  else
+    PlayFastWeeks<kEveryWeek>(source);  // a scripted source
 }
 
 }  // namespace

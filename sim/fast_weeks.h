@@ -7,7 +7,7 @@
 // - they run only when a pass would have nothing to answer (running, the
 //   fastest speed, no key read, none during the delay);
 // - they play the one week function, PlayWeek, on the source's generator
-//   (or through Below on a scripted source), so the drawings are the same;
+//   (or through Next64 on a scripted source), so the drawings are the same;
 // - they end with the last week's displays written in pass order, so every
 //   cell of the screen model is what a pass per week would have left;
 // - the terminal is looked at only by the pass that follows;

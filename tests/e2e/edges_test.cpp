@@ -87,12 +87,24 @@ bool WaitForm(PtySession& s) {
 }
 
 // Running at the fastest speed, paused, then F3 after winnings: the prompt.
+// The pause comes once 100,000 weeks are shown (winnings of some $25,000, the
+// prompt needs $11), whatever the machine's speed, long before the seed's
+// jackpot.
 void ReachReselectPrompt(PtySession& s) {
   StartPaused(s);
   ReachSpeed(s, 4);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(s.WaitFor(
+      [&] {
+        std::string games = GamesShown(s);
+        std::erase(games, ',');
+        return !games.empty() && games.find_first_not_of("0123456789") == std::string::npos &&
+               std::stoll(games) >= 100'000;
+      },
+      5s))
+      << s.ScreenText();
   s.Send(keys::kF2);
-  ASSERT_TRUE(s.WaitSettled([&] { return s.TextAt(at::kSpeedCol, at::kSpeedRow, " Paused "); }, 5s));
+  ASSERT_TRUE(s.WaitSettled([&] { return s.TextAt(at::kSpeedCol, at::kSpeedRow, " Paused "); }, 5s))
+      << s.ScreenText();
   s.Send(keys::kF3);
   ASSERT_TRUE(s.WaitSettled([&] { return s.HasText("press F4 to continue"); }, 5s)) << s.ScreenText();
 }
@@ -113,20 +125,20 @@ const std::vector<EscCase>& EscCases() {
   static const std::vector<EscCase> cases = {
       {"main screen, paused", {"r", "n"}, 1, paused, true,
        [](PtySession& s) { return FirstSummaryLine(s) == "KELBO played 0 years and 1 week: 1 game."; }},
-      {"main screen, running", {"r", "n"}, 22,
+      {"main screen, running", {"r", "n"}, kLateJackpotSeed,
        [](PtySession& s) {
          StartPaused(s);
          ReachSpeed(s, 4);
        },
        true, HasSummary},
       // The pause between weeks follows the Esc before the loop ends.
-      {"main screen, running slowest", {"r", "n"}, 22,
+      {"main screen, running slowest", {"r", "n"}, kLateJackpotSeed,
        [](PtySession& s) {
          StartPaused(s);
          ReachSpeed(s, 1);
        },
        true, HasSummary},
-      {"main screen, paused after running", {"r", "n"}, 22,
+      {"main screen, paused after running", {"r", "n"}, kLateJackpotSeed,
        [](PtySession& s) {
          StartPaused(s);
          ReachSpeed(s, 1);
@@ -134,7 +146,7 @@ const std::vector<EscCase>& EscCases() {
          ASSERT_TRUE(s.WaitSettled([&] { return s.TextAt(at::kSpeedCol, at::kSpeedRow, " Paused "); }, 5s));
        },
        true, HasSummary},
-      {"reselect prompt", {"r", "n"}, 22, ReachReselectPrompt,
+      {"reselect prompt", {"r", "n"}, kLateJackpotSeed, ReachReselectPrompt,
        true, HasSummary},
       {"entry form after F5", {"r", "n"}, 1,
        [](PtySession& s) {
@@ -218,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(TooSmall, EscUnderTheNotice, ::testing::Range<std::size
 // Esc let through to the odds page of a running program: the page goes, and
 // the run holds again under the notice.
 TEST(TooSmall, AfterAnEscLetThroughTheRunHoldsAgain) {
-  PtySession s(Kelbo({"r", "n"}, 22));
+  PtySession s(Kelbo({"r", "n"}, kLateJackpotSeed));
   StartPaused(s);
   ReachSpeed(s, 3);  // Fast: five weeks a second
   s.Send(keys::kF8);
@@ -304,7 +316,7 @@ TEST(HeldOutput, PlayersExitsResetTheModesAndLeaveTheSummaryOnceItResumes) {
   };
   const Case cases[] = {
       {"Esc in the main loop", 1, [](PtySession& s) { StartPaused(s); }, keys::kEsc},
-      {"Esc at the reselect prompt", 22, ReachReselectPrompt, keys::kEsc},
+      {"Esc at the reselect prompt", kLateJackpotSeed, ReachReselectPrompt, keys::kEsc},
       {"Esc on the form after F5", 1,
        [](PtySession& s) {
          StartPaused(s);

@@ -139,9 +139,9 @@ TEST(RunSummary, JackpotRunAgreesWithItsScreenAndReplays) {
   EXPECT_EQ(money[0], played[2] * 5);
   EXPECT_EQ(Figures(LineStarting(run.summary, "Matches: ")), run.matches);
   EXPECT_NE(LineStarting(run.summary, "Jackpot: set "), "") << run.summary[3];
-  // Seed 1's wait of 639,743 weeks: P(wait > w) = 0.7955 for five different sets.
+  // Seed 1's wait of 255,403 weeks: P(wait > w) = 0.9127 for five different sets.
   EXPECT_EQ(LineStarting(run.summary, "This run was "),
-            "This run was luckier than 79 % of players (expected wait 2,796,763 weeks).");
+            "This run was luckier than 91 % of players (expected wait 2,796,763 weeks).");
   // Every line fits an 80-column terminal without wrapping.
   for (const std::string& line : run.summary) EXPECT_LT(line.size(), 80u) << line;
   const std::string replay = LineStarting(run.summary, "Replay: ");

@@ -15,6 +15,11 @@ namespace kelbo::e2e {
 // Options to run the program with these arguments and a fixed random seed.
 Options Kelbo(std::vector<std::string> args, std::uint64_t seed = 1);
 
+// A seed whose jackpot is 26,580,441 weeks away (the longest wait of the
+// 30,000 runs of `kelbo runs 30000 --seed 25`): for the tests that run at the
+// fastest speed for a while before they look, well short of it.
+inline constexpr std::uint64_t kLateJackpotSeed = 12489873324748216105u;
+
 // Where the program shows what (columns and rows from 1).
 namespace at {
 inline constexpr int kTitleCol = 25, kTitleRow = 1;      // "The Honest Weekly Draw Revealer"

@@ -314,9 +314,8 @@ TEST(DefaultWindow, EveryScreenShowsAllItsTextAt80x24And100x24) {
 
 // Smaller than 80 x 24, the notice holds the run: no week is drawn, keys wait.
 TEST(DefaultWindow, TooSmallHoldsTheRunAndTheDefaultSizeResumesIt) {
-  // A seed whose jackpot is 17.8 million weeks away: well over the weeks
-  // the fastest speed runs before the notice holds it.
-  Options o = Kelbo({"r", "n"}, 22);
+  // Well over the weeks the fastest speed runs before the notice holds it.
+  Options o = Kelbo({"r", "n"}, kLateJackpotSeed);
   o.rows = 24;
   PtySession s(o);
   StartPaused(s);

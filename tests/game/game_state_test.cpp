@@ -36,16 +36,18 @@ TEST_F(GameStateTest, NumberTextIsTwoCharacters) {
   EXPECT_EQ(NumberText(49), "49");
 }
 
-TEST_F(GameStateTest, DrawingRetriesTakenNumbersAndSortsThem) {
+// The six come from one word; the scripted source passes over a number
+// queued twice, as drawing one number at a time drew again.
+TEST_F(GameStateTest, DrawingSortsItsNumbersAndCountsEachOnce) {
   fp.random.QueueNumbers({40, 3, 3, 49, 7, 12, 40, 25});
   DrawWeek();
   EXPECT_EQ(Game.DrawnText, " 3   7  12  25  40  49");
   const char* want[] = {"", " 3", " 7", "12", "25", "40", "49"};
   for (int k = 1; k <= 6; ++k) EXPECT_EQ(Game.DrawnNumbers[k], want[k]) << k;
-  // A retried number is counted once.
   EXPECT_EQ(Game.DrawCounts[3], 1u);
   EXPECT_EQ(Game.DrawCounts[40], 1u);
   EXPECT_EQ(Game.DrawCounts[1], 0u);
+  EXPECT_TRUE(fp.random.script.empty());
 }
 
 TEST_F(GameStateTest, EveryDrawingHasSixDistinctNumbers) {

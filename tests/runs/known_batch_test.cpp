@@ -1,4 +1,4 @@
-// A stored batch: 5,000 runs of a year under batch seed 6, its CSV and its
+// A stored batch: 5,000 runs of a year under batch seed 5, its CSV and its
 // report (the Time line aside) as tests/runs/fixtures holds them, made again
 // on 1, 2 and 8 jobs. The runs are handed out several at a time, so a job
 // that lost a run of its block, a seed or a drawing that moved, a row or a
@@ -26,8 +26,8 @@
 namespace kelbo {
 namespace {
 
-const std::vector<std::string> kArgs = {"runs", "5000", "--years", "1", "--seed", "6", "--jackpot", "10000000"};
-const std::string kFixture = std::string(KELBO_RUNS_FIXTURES) + "/seed-6-5000-runs-1-year";
+const std::vector<std::string> kArgs = {"runs", "5000", "--years", "1", "--seed", "5", "--jackpot", "10000000"};
+const std::string kFixture = std::string(KELBO_RUNS_FIXTURES) + "/seed-5-5000-runs-1-year";
 
 std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,9 +1,12 @@
 // Replays stored runs: for a few seeds, the random picks, the drawings of the
 // first 10,000 weeks and the tallies after them must come out exactly as
-// stored, whichever way the drawing reaches the generator. The files were
-// made once and are not to be rewritten to suit a change of the rules
-// (KELBO_UPDATE_FIXTURES=1 writes them, for a run meant to differ); a run of
-// `KELBO_SEED=<seed> kelbo r` draws the same weeks.
+// stored, whichever way the drawing reaches the generator. The files are not
+// to be rewritten to suit a change of the rules (KELBO_UPDATE_FIXTURES=1
+// writes them, for a run meant to differ); they were rewritten once, when a
+// week's six came to be cut from one word of the generator (drawing 2,
+// game/drawing_version.h), and tests/runs/replay_road_test.cpp holds them to
+// the batch's own run function. A run of `KELBO_SEED=<seed> kelbo r` draws
+// the same weeks.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -59,7 +62,7 @@ std::string Replay(RandomSource& source, std::uint64_t seed) {
   for (int s = 1; s <= 5; ++s) out << "set " << s << " " << Game.PickSets[static_cast<std::size_t>(s)].SetText.view() << "\n";
   out << "drawings " << kWeeks << "\n";
   for (int week = 1; week <= kWeeks; ++week) {
-    // The bare generator, as the fast weeks play, or the source's Below, as a pass does.
+    // The bare generator, as the fast weeks play, or the source itself, as a pass does.
     if (Xoshiro256* gen = source.Generator())
       PlayWeek(Game, *gen);
     else
@@ -122,7 +125,7 @@ TEST_P(SeedReplay, DrawsAndTalliesAsStored) {
     ResetProgramState(fp.platform());
     SeededSource source(seed, expose);
     const std::string got = Replay(source, seed);
-    EXPECT_EQ(FirstDifference(want, got), "") << (expose ? "on the bare generator" : "through Below");
+    EXPECT_EQ(FirstDifference(want, got), "") << (expose ? "on the bare generator" : "through the source");
   }
 }
 

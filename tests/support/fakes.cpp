@@ -1,11 +1,14 @@
 #include "tests/support/fakes.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "toolkit/core/word_cut.h"
 #include "toolkit/cp437.h"
 #include "toolkit/toolkit.h"
 
@@ -94,19 +97,52 @@ std::vector<FakeSpeaker::Tone> FakeSpeaker::Tones() const {
   return out;
 }
 
+std::uint64_t ScriptedRandom::Step() {
+  state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+  return state >> 33;
+}
+
 std::uint32_t ScriptedRandom::Below(std::uint32_t n) {
   if (n == 0) return 0;
   if (!script.empty()) {
-    std::uint32_t v = script.front();
+    const Entry e = script.front();
     script.pop_front();
-    return v % n;
+    return static_cast<std::uint32_t>(e.value % n);
   }
-  state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-  return static_cast<std::uint32_t>((state >> 33) % n);
+  return static_cast<std::uint32_t>(Step() % n);
+}
+
+std::uint64_t ScriptedRandom::Next64() {
+  if (!script.empty() && script.front().word) {
+    const std::uint64_t w = script.front().value;
+    script.pop_front();
+    return w;
+  }
+  std::array<std::uint32_t, 6> ranks{};
+  std::uint64_t drawn = 0;
+  for (std::size_t j = 0; j < 6; ++j) {
+    std::uint32_t n = 0;
+    do {
+      if (!script.empty() && !script.front().word) {
+        n = static_cast<std::uint32_t>(script.front().value % 49) + 1;
+        script.pop_front();
+      } else {
+        n = static_cast<std::uint32_t>(Step() % 49) + 1;
+      }
+    } while ((drawn >> n) & 1);
+    // Its rank among the numbers not yet drawn: those below it, less the drawn ones.
+    ranks[j] = n - 1 - static_cast<std::uint32_t>(std::popcount(drawn & ((std::uint64_t{1} << n) - 1)));
+    drawn |= std::uint64_t{1} << n;
+  }
+  return WordForSixIndices(ranks);
 }
 
 void ScriptedRandom::QueueNumbers(std::initializer_list<int> numbers) {
-  for (int v : numbers) script.push_back(static_cast<std::uint32_t>(v - 1));
+  for (int v : numbers) script.push_back({static_cast<std::uint64_t>(v - 1)});
+}
+
+void ScriptedRandom::QueueWords(std::initializer_list<std::uint64_t> words) {
+  for (std::uint64_t w : words) script.push_back({w, true});
 }
 
 void FakePlatform::Start() { InitToolkit(platform()); }

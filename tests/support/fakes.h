@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <string_view>
@@ -126,17 +127,38 @@ class FakeSpeaker : public Speaker {
   FakeClock* clock_;
 };
 
-// Returns the scripted values in order (each taken modulo n), then a fixed
-// pseudo-random sequence.
+// Returns the scripted values in order, then a fixed pseudo-random sequence.
+// Below takes one value (modulo n); a week's drawing (Next64) takes the next
+// six numbers and gets the word that draws them, or a queued word as it is.
 class ScriptedRandom : public RandomSource {
  public:
-  std::deque<std::uint32_t> script;
+  // A number n queued is the value n - 1 (what Below(49) gives for it); a
+  // word is for Next64 alone.
+  struct Entry {
+    std::uint64_t value;
+    bool word = false;
+  };
+  std::deque<Entry> script;
   std::uint64_t state = 12345;
   int seeds = 0;
   std::uint32_t Below(std::uint32_t n) override;
+  // The word whose drawing (game/drawing.h) gives the next six numbers queued,
+  // drawn in this order: its indices are each number's rank among those not
+  // yet drawn, cut back into the word (toolkit/core/word_cut.h). A number
+  // already in the drawing is passed over, as drawing one number at a time
+  // draws again; past the queue the numbers come from the fixed sequence as
+  // Below(49) takes them, so that its drawings stay those of drawing one
+  // number at a time.
+  std::uint64_t Next64() override;
   void SeedFromClock() override { ++seeds; }
-  // Queues the values that make DrawOneNumber/PickOneNumber give these numbers.
+  // Queues numbers to be drawn or picked: PickOneNumber, DrawOneNumber and a
+  // week's drawing give these numbers in this order.
   void QueueNumbers(std::initializer_list<int> numbers);
+  // Queues words for the drawing to cut as they are (a word in the biased zone, say).
+  void QueueWords(std::initializer_list<std::uint64_t> words);
+
+ private:
+  std::uint64_t Step();
 };
 
 // Everything a test needs. Start() puts the toolkit on it, fresh: the start

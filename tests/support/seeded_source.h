@@ -9,11 +9,12 @@
 namespace kelbo::testing {
 
 // Seeded as KELBO_SEED seeds the program's own source; with expose false the
-// drawing takes the slow road, through Below.
+// drawing takes the slow road, through the source's virtual Next64 and Below.
 class SeededSource : public RandomSource {
  public:
   SeededSource(std::uint64_t seed, bool expose) : expose_(expose) { gen_.Seed(seed); }
   std::uint32_t Below(std::uint32_t n) override { return gen_.Below(n); }
+  std::uint64_t Next64() override { return gen_.Next64(); }
   void SeedFromClock() override {}
   Xoshiro256* Generator() override { return expose_ ? &gen_ : nullptr; }
 

@@ -25,6 +25,7 @@ class SystemClock : public Clock {
 class SystemRandom : public RandomSource {
  public:
   std::uint32_t Below(std::uint32_t n) override { return gen_.Below(n); }
+  std::uint64_t Next64() override { return gen_.Next64(); }
   // Seeds from the clock, or from KELBO_SEED when that holds a number.
   void SeedFromClock() override;
   void Seed(std::uint64_t seed) {

@@ -38,6 +38,9 @@ class Xoshiro256 {
     s_[3] = Rotl(s_[3], 45);
     return result;
   }
+  // A whole word, every bit uniform: what a week's drawing is cut from
+  // (toolkit/core/word_cut.h).
+  std::uint64_t Next64() { return Next(); }
 
   // Uniform over 0 .. n-1: multiply and keep the high half, rejecting the few
   // low halves that would favour some results.
@@ -70,8 +73,16 @@ class Xoshiro256 {
 class NumberSource {
  public:
   virtual ~NumberSource() = default;
-  // Uniform over 0 .. n-1.
+  // Uniform over 0 .. n-1: the random picks, one number at a time.
   virtual std::uint32_t Below(std::uint32_t n) = 0;
+  // A whole 64-bit word, every bit uniform: a week's drawing takes one and
+  // cuts its six numbers from it. Here from Below, 16 bits at a time; a
+  // source on a generator gives the generator's own word.
+  virtual std::uint64_t Next64() {
+    std::uint64_t w = 0;
+    for (int i = 0; i < 4; ++i) w = w << 16 | Below(1u << 16);
+    return w;
+  }
   // The generator behind Below, for a caller that draws many numbers in a
   // row; null when the source has none (a scripted one).
   virtual Xoshiro256* Generator() { return nullptr; }
