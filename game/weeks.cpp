@@ -230,6 +230,8 @@ class Avx512Keeping {
   // The bytes carried into 16-bit lanes: numbers 0 to 31 and 32 to 63. A
   // lane's tallies (one set's) grow by at most one a week.
   [[gnu::target(KELBO_AVX512)]] void Keep(std::uint64_t weeks) {
+    // Held apart: a Finish below empties the lanes that show the six.
+    jackpot_ = Jackpot();
     // (The masked extracts: the plain ones leave GCC seeing an undefined value.)
     low_ = _mm512_add_epi16(low_, _mm512_cvtepu8_epi16(_mm512_maskz_extracti64x4_epi64(0xFF, counts_, 0)));
     high_ = _mm512_add_epi16(high_, _mm512_cvtepu8_epi16(_mm512_maskz_extracti64x4_epi64(0xFF, counts_, 1)));

@@ -77,17 +77,24 @@ INSTANTIATE_TEST_SUITE_P(Seeds, ReplayRoad, ::testing::Values(1u, 424242u, 18446
                            return "Seed" + std::to_string(seed.param);
                          });
 
-// Seed 1's run to its jackpot, on every way: the same week, drawing and tallies.
-TEST(ReplayRoadJackpot, EveryWayReachesTheSameJackpot) {
+// A run to its jackpot, on every way: the same week, drawing and tallies.
+// Seed 1's, and a run (run 75 of batch seed 7) whose jackpot comes 158
+// weeks before the end of a stretch, in the last weeks before the lanes of
+// the counts are emptied into the record: a way that lost the six there
+// played on to the stretch's end, jackpot_set 0.
+class ReplayRoadJackpot : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(ReplayRoadJackpot, EveryWayReachesTheSameJackpot) {
   std::vector<RunResult> results;
   for (const WeekWay* way : WaysHere()) {
     UseWeekWay(way);
-    results.push_back(PlayRun(1, 0));
+    results.push_back(PlayRun(GetParam(), 0));
   }
   UseWeekWay(nullptr);
   ASSERT_FALSE(results.empty());
   const RunResult& want = results.front();
   EXPECT_EQ(want.end, RunEnd::kJackpot);
+  EXPECT_NE(want.winning_set, 0);
   for (std::size_t i = 1; i < results.size(); ++i) {
     EXPECT_EQ(results[i].weeks, want.weeks) << i;
     EXPECT_EQ(results[i].jackpot_numbers, want.jackpot_numbers) << i;
@@ -95,8 +102,11 @@ TEST(ReplayRoadJackpot, EveryWayReachesTheSameJackpot) {
     EXPECT_EQ(results[i].three, want.three) << i;
     EXPECT_EQ(results[i].four, want.four) << i;
     EXPECT_EQ(results[i].five, want.five) << i;
+    EXPECT_EQ(results[i].six, 1u) << i;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ReplayRoadJackpot, ::testing::Values(1u, 17'344'683'474'179'107'697u));
 
 }  // namespace
 }  // namespace kelbo
