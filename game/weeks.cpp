@@ -328,7 +328,7 @@ constexpr WeekWay kWays[] = {
 #endif
 };
 
-const WeekWay* Choose() {
+const WeekWay* ChooseWay() {
   const WeekWay* chosen = &kWays[0];
   for (const WeekWay& way : kWays)
     if (way.runs_here()) chosen = &way;
@@ -341,8 +341,15 @@ std::atomic<const WeekWay*> g_in_use{nullptr};
 
 std::span<const WeekWay> WeekWays() { return kWays; }
 
+std::vector<const WeekWay*> WeekWaysHere() {
+  std::vector<const WeekWay*> ways;
+  for (const WeekWay& way : WeekWays())
+    if (way.runs_here()) ways.push_back(&way);
+  return ways;
+}
+
 const WeekWay& ChosenWeekWay() {
-  static const WeekWay* const chosen = Choose();
+  static const WeekWay* const chosen = ChooseWay();
   return *chosen;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 #include <type_traits>
 
 #include "game/game_state.h"
@@ -78,6 +79,8 @@ struct WeekWay {
 
 // Every way compiled in, the portable one first (the others only on x86-64).
 std::span<const WeekWay> WeekWays();
+// Those of them this processor runs (the portable one always among them).
+std::vector<const WeekWay*> WeekWaysHere();
 // The way chosen at the first call: the last of WeekWays that runs here
 // (the rules are in game/weeks.cpp).
 const WeekWay& ChosenWeekWay();

@@ -37,14 +37,6 @@ std::string Describe(const Figures& f) {
   return s;
 }
 
-// The ways this machine runs. The portable one is always among them.
-std::vector<const WeekWay*> WaysHere() {
-  std::vector<const WeekWay*> ways;
-  for (const WeekWay& way : WeekWays())
-    if (way.runs_here()) ways.push_back(&way);
-  return ways;
-}
-
 GameState RecordWithRandomSets(std::uint64_t seed) {
   GameState game{};
   Xoshiro256 gen;
@@ -83,7 +75,7 @@ Played Play(const WeekWay* way, GameState game, std::uint64_t seed, std::uint64_
 void ExpectSameAsTheRecordsRoad(const GameState& start, std::uint64_t seed, std::uint64_t weeks,
                                 const std::vector<std::uint64_t>& lengths) {
   const Played want = Play(nullptr, start, seed, weeks, lengths);
-  for (const WeekWay* way : WaysHere()) {
+  for (const WeekWay* way : WeekWaysHere()) {
     SCOPED_TRACE(way->name);
     const Played got = Play(way, start, seed, weeks, lengths);
     ASSERT_EQ(got.stretches, want.stretches);
@@ -99,7 +91,7 @@ TEST(WeekWaysTest, ThePortableWayRunsEverywhereAndOneIsChosen) {
   EXPECT_STREQ(WeekWays()[0].name, "portable");
   EXPECT_TRUE(WeekWays()[0].runs_here());
   EXPECT_TRUE(ChosenWeekWay().runs_here());
-  EXPECT_EQ(&ChosenWeekWay(), WaysHere().back()) << "the last way that runs here";
+  EXPECT_EQ(&ChosenWeekWay(), WeekWaysHere().back()) << "the last way that runs here";
 }
 
 // Week by week: every drawing the same.
@@ -145,7 +137,7 @@ TEST(WeekWaysTest, EveryWayScoresOddSetsAndFiguresAsTheRecordDoes) {
 TEST(WeekWaysTest, AJackpotAlreadyHeldEndsTheStretchAfterOneWeek) {
   GameState game = RecordWithRandomSets(8);
   game.SixMatches = 1;
-  for (const WeekWay* way : WaysHere()) {
+  for (const WeekWay* way : WeekWaysHere()) {
     GameState g = game;
     Xoshiro256 gen;
     gen.Seed(8);
@@ -155,7 +147,7 @@ TEST(WeekWaysTest, AJackpotAlreadyHeldEndsTheStretchAfterOneWeek) {
 }
 
 TEST(WeekWaysTest, UseWeekWayPlaysEveryStretchOnTheWayGiven) {
-  for (const WeekWay* way : WaysHere()) {
+  for (const WeekWay* way : WeekWaysHere()) {
     UseWeekWay(way);
     GameState a = RecordWithRandomSets(3), b = a;
     Xoshiro256 ga, gb;

@@ -42,13 +42,6 @@ Stored ReadStored(std::uint64_t seed) {
   return s;
 }
 
-std::vector<const WeekWay*> WaysHere() {
-  std::vector<const WeekWay*> ways;
-  for (const WeekWay& way : WeekWays())
-    if (way.runs_here()) ways.push_back(&way);
-  return ways;
-}
-
 class ReplayRoad : public ::testing::TestWithParam<std::uint64_t> {
  protected:
   void TearDown() override { UseWeekWay(nullptr); }
@@ -59,7 +52,7 @@ TEST_P(ReplayRoad, TheBatchsRunGivesTheStoredTallies) {
   const Stored want = ReadStored(seed);
   ASSERT_EQ(want.games, 10'000u);
   ASSERT_EQ(want.six, 0u) << "a stored run that reached its jackpot would end the batch's run early";
-  for (const WeekWay* way : WaysHere()) {
+  for (const WeekWay* way : WeekWaysHere()) {
     SCOPED_TRACE(way->name);
     UseWeekWay(way);
     const RunResult r = PlayRun(seed, want.games);
@@ -86,7 +79,7 @@ class ReplayRoadJackpot : public ::testing::TestWithParam<std::uint64_t> {};
 
 TEST_P(ReplayRoadJackpot, EveryWayReachesTheSameJackpot) {
   std::vector<RunResult> results;
-  for (const WeekWay* way : WaysHere()) {
+  for (const WeekWay* way : WeekWaysHere()) {
     UseWeekWay(way);
     results.push_back(PlayRun(GetParam(), 0));
   }
