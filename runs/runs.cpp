@@ -163,13 +163,20 @@ int RunsMain(const std::vector<std::string>& args) {
     const std::string why = ProbeFileInPlace(*o.svg);
     if (!why.empty()) return BadCommandLine("cannot write the SVG file " + *o.svg + ": " + why);
   }
+  // Rows and a picture in one stream would be neither a CSV nor a picture.
+  if (o.csv && o.svg && GoesToStandardOutput(*o.csv) && GoesToStandardOutput(*o.svg))
+    return BadCommandLine("the CSV and the SVG file cannot both go to standard output");
   OutputFile csv;
-  const bool csv_to_stdout = o.csv && *o.csv == "-";
   if (o.csv && !csv.Open(*o.csv)) {
     if (errno == EINTR && BatchStopSignal() != 0) return 128 + BatchStopSignal();
     return BadCommandLine("cannot write the CSV file " + *o.csv + ": " + std::strerror(errno));
   }
-  std::FILE* report_out = csv_to_stdout ? stderr : stdout;
+  // A file asked for where standard output goes (--csv -, --csv out.csv
+  // >out.csv, /dev/stdout, a link to it) holds only what was asked: the
+  // report goes to standard error then.
+  const bool file_on_stdout =
+      (o.csv && csv.fd() == STDOUT_FILENO) || (o.svg && GoesToStandardOutput(*o.svg));
+  std::FILE* report_out = file_on_stdout ? stderr : stdout;
   const bool utf8 = Utf8Locale();
 
   BatchPlan plan;
