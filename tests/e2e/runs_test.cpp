@@ -236,6 +236,7 @@ TEST(RunsBatch, AStopMidBatchLeavesAPartialReportAndWholeRows) {
     EXPECT_TRUE(st.ExitedWith(c.code)) << st.Describe();
     EXPECT_NE(s.Output().find("KELBO runs (partial: stopped before the end)"), std::string::npos) << s.Output();
     EXPECT_NE(s.Output().find("stopped under way (counted as not won by their week)"), std::string::npos);
+    EXPECT_EQ(s.Output().find("stopped after the batch had ended"), std::string::npos);
     // The picture of what was played, marked partial.
     EXPECT_NE(ReadFile(svg).find("partial: stopped before the end"), std::string::npos);
     std::remove(svg.c_str());
