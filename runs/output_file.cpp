@@ -56,7 +56,47 @@ bool Fail(int error) {
   return false;
 }
 
+// Where a chain of links that names no file yet ends: the name the shell's
+// > would make. path itself when it is no link. False, with errno, for a
+// loop or a link that cannot be read.
+bool LinkEnd(const std::string& path, std::string& end) {
+  end = path;
+  for (int hops = 0;; ++hops) {
+    struct stat ls {};
+    // Nothing there (or no folder: making the file says so).
+    if (lstat(end.c_str(), &ls) != 0) return errno == ENOENT;
+    if (!S_ISLNK(ls.st_mode)) return true;
+    if (hops == 40) return Fail(ELOOP);  // as the kernel counts
+    std::string to(PATH_MAX, '\0');
+    const ssize_t n = readlink(end.c_str(), to.data(), to.size());
+    if (n < 0) return false;
+    if (n == 0 || static_cast<std::size_t>(n) == to.size()) return Fail(n == 0 ? ENOENT : ENAMETOOLONG);
+    to.resize(static_cast<std::size_t>(n));
+    // A relative link is read from the folder it sits in.
+    const std::size_t slash = end.rfind('/');
+    end = to[0] == '/' || slash == std::string::npos ? to : end.substr(0, slash + 1) + to;
+  }
+}
+
 }  // namespace
+
+int FileCalls::Open(const char* path, int flags, mode_t mode) { return open(path, flags, mode); }
+int FileCalls::MakeTemporary(char* pattern) { return mkostemp(pattern, O_CLOEXEC); }
+ssize_t FileCalls::Write(int fd, const void* data, std::size_t size) { return write(fd, data, size); }
+int FileCalls::Sync(int fd) { return fsync(fd); }
+int FileCalls::Close(int fd) { return close(fd); }
+int FileCalls::Rename(const char* from, const char* to) { return rename(from, to); }
+
+FileCalls& SystemFileCalls() {
+  static FileCalls calls;
+  return calls;
+}
+
+bool GoesToStandardOutput(const std::string& path) {
+  if (path == "-") return true;
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && SameFile(st, STDOUT_FILENO);
+}
 
 void RemoveTemporaryOutputFiles() {
   for (Slot& s : g_slots)
@@ -67,7 +107,7 @@ OutputFile::~OutputFile() {
   if (!temp_.empty())
     Discard();
   else if (own_fd_)
-    close(fd_);
+    calls_->Close(fd_);
 }
 
 bool OutputFile::Open(const std::string& path) {
@@ -87,6 +127,10 @@ bool OutputFile::Open(const std::string& path) {
     if (!real) return false;
     target = real;
     std::free(real);
+  } else if (!exists) {
+    // A link to nothing yet: the file is made where it points, the same rule.
+    if (!LinkEnd(path, target)) return false;
+    if (target.back() == '/') return Fail(EISDIR);
   }
   // What is not a plain file of its own is written as it goes: a FIFO or a
   // device, a file reached through /proc or /dev, and one of this process's
@@ -105,20 +149,21 @@ bool OutputFile::Open(const std::string& path) {
       }
     // As fopen(path, "w") does; a FIFO waits here for its reader (a signal
     // ends the wait with EINTR).
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = calls_->Open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     fd_ = fd;
     own_fd_ = true;
     return true;
   }
   // A file this process may not write stays so, even where the folder would
-  // let a rename replace it.
-  if (exists && access(path.c_str(), W_OK) != 0) return false;
+  // let a rename replace it. Root may write it, as with the shell's >: the
+  // file is replaced and keeps its mode and its owner.
+  if (exists && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return false;
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   std::string temp = (slash == std::string::npos ? std::string() : folder) + "." + name + ".kelbo-tmp-XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  const int fd = calls_->MakeTemporary(temp.data());
   if (fd < 0) return false;
   mode_t mode;
   if (exists) {
@@ -137,7 +182,7 @@ bool OutputFile::Open(const std::string& path) {
   }
   if (fchmod(fd, mode) != 0) {
     const int e = errno;
-    close(fd);
+    calls_->Close(fd);
     unlink(temp.c_str());
     return Fail(e);
   }
@@ -145,6 +190,7 @@ bool OutputFile::Open(const std::string& path) {
   own_fd_ = true;
   target_ = target;
   temp_ = temp;
+  folder_ = folder;
   slot_ = ClaimSlot(temp_);
   return true;
 }
@@ -164,7 +210,7 @@ bool OutputFile::Write(std::string_view data, const GiveUp& give_up) {
       continue;
     }
     // POLLERR or POLLHUP: the write itself says what went wrong (EPIPE).
-    const ssize_t n = write(fd_, data.data(), std::min(data.size(), most));
+    const ssize_t n = calls_->Write(fd_, data.data(), std::min(data.size(), most));
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       return false;
@@ -178,14 +224,14 @@ bool OutputFile::Commit() {
   if (temp_.empty()) return true;
   // On the disk before the name moves: a crash then leaves the old file or
   // the whole new one. fsync cannot fail on a plain file for want of support.
-  if (fsync(fd_) != 0 || close(fd_) != 0) {
+  if (calls_->Sync(fd_) != 0 || calls_->Close(fd_) != 0) {
     const int e = errno;
     fd_ = -1;
     Discard();
     return Fail(e);
   }
   fd_ = -1;
-  if (rename(temp_.c_str(), target_.c_str()) != 0) {
+  if (calls_->Rename(temp_.c_str(), target_.c_str()) != 0) {
     const int e = errno;
     Discard();
     return Fail(e);
@@ -194,12 +240,20 @@ bool OutputFile::Commit() {
   slot_ = -1;
   temp_.clear();
   own_fd_ = false;
-  return true;
+  // The new name on the disk too. A folder this process may not read (a
+  // drop box of mode 0733) cannot be opened to be synced, and a file system
+  // without a folder's sync says EINVAL: both are as good as it gets.
+  const int folder = calls_->Open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (folder < 0) return true;
+  const bool synced = calls_->Sync(folder) == 0 || errno == EINVAL;
+  const int e = errno;
+  calls_->Close(folder);
+  return synced || Fail(e);
 }
 
 void OutputFile::Discard() {
   if (temp_.empty()) return;
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) calls_->Close(fd_);
   fd_ = -1;
   own_fd_ = false;
   unlink(temp_.c_str());

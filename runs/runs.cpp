@@ -146,7 +146,7 @@ std::string ProgressLine(std::uint64_t done, std::uint64_t runs, double weeks_pe
   return line + "]" + text;
 }
 
-int RunsMain(const std::vector<std::string>& args) {
+int RunsMain(const std::vector<std::string>& args, const std::function<void()>& after_batch) {
   const ParsedRuns parsed = ParseRunsCommandLine(args);
   if (parsed.help) {
     std::fputs(RunsUsage().c_str(), stdout);
@@ -163,13 +163,20 @@ int RunsMain(const std::vector<std::string>& args) {
     const std::string why = ProbeFileInPlace(*o.svg);
     if (!why.empty()) return BadCommandLine("cannot write the SVG file " + *o.svg + ": " + why);
   }
+  // Rows and a picture in one stream would be neither a CSV nor a picture.
+  if (o.csv && o.svg && GoesToStandardOutput(*o.csv) && GoesToStandardOutput(*o.svg))
+    return BadCommandLine("the CSV and the SVG file cannot both go to standard output");
   OutputFile csv;
-  const bool csv_to_stdout = o.csv && *o.csv == "-";
   if (o.csv && !csv.Open(*o.csv)) {
     if (errno == EINTR && BatchStopSignal() != 0) return 128 + BatchStopSignal();
     return BadCommandLine("cannot write the CSV file " + *o.csv + ": " + std::strerror(errno));
   }
-  std::FILE* report_out = csv_to_stdout ? stderr : stdout;
+  // A file asked for where standard output goes (--csv -, --csv out.csv
+  // >out.csv, /dev/stdout, a link to it) holds only what was asked: the
+  // report goes to standard error then.
+  const bool file_on_stdout =
+      (o.csv && csv.fd() == STDOUT_FILENO) || (o.svg && GoesToStandardOutput(*o.svg));
+  std::FILE* report_out = file_on_stdout ? stderr : stdout;
   const bool utf8 = Utf8Locale();
 
   BatchPlan plan;
@@ -223,6 +230,7 @@ int RunsMain(const std::vector<std::string>& args) {
                   std::chrono::duration<double>(SteadyClock::now() - start).count());
   }
   batch->Join();
+  if (after_batch) after_batch();
   const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
   progress.Clear();
   if (o.csv) rows.WriteRest(*batch);
@@ -243,7 +251,6 @@ int RunsMain(const std::vector<std::string>& args) {
     return 1;
   }
 
-  const int sig = BatchStopSignal();
   // A stop that came after the last run ended leaves the whole batch.
   const bool partial = std::any_of(batch->Results().begin(), batch->Results().end(), [](const RunResult& r) {
     return r.end == RunEnd::kStopped || r.end == RunEnd::kNone;
@@ -275,6 +282,12 @@ int RunsMain(const std::vector<std::string>& args) {
       return 1;
     }
   }
+  // A stop caught at any time still ends with its code, which a shell's
+  // loop heeds; one that came too late to cut the batch or its rows short
+  // says so.
+  const int sig = BatchStopSignal();
+  if (sig != 0 && !partial && rows.ok())
+    std::fputs("kelbo runs: stopped after the batch had ended: the CSV and the report are whole\n", stderr);
   return sig != 0 ? 128 + sig : 0;
 }
 

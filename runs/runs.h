@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,10 @@ namespace kelbo {
 // 2 for a bad command line, 1 when the batch cannot start or the CSV or the
 // report cannot be written, 128 plus the signal after SIGINT, SIGTERM or
 // SIGHUP, 141 once a pipe closed. --help: the usage on standard output, 0.
-int RunsMain(const std::vector<std::string>& args);
+// after_batch, when given, is called once every run has ended, before the
+// CSV's last rows, the report and the picture are written: where a test
+// delivers a stop that comes after the last run.
+int RunsMain(const std::vector<std::string>& args, const std::function<void()>& after_batch = {});
 
 // The progress line on standard error: a bar, the runs done, the speed and
 // the time left (negative: not known yet); fits 79 columns.

@@ -236,6 +236,7 @@ TEST(RunsBatch, AStopMidBatchLeavesAPartialReportAndWholeRows) {
     EXPECT_TRUE(st.ExitedWith(c.code)) << st.Describe();
     EXPECT_NE(s.Output().find("KELBO runs (partial: stopped before the end)"), std::string::npos) << s.Output();
     EXPECT_NE(s.Output().find("stopped under way (counted as not won by their week)"), std::string::npos);
+    EXPECT_EQ(s.Output().find("stopped after the batch had ended"), std::string::npos);
     // The picture of what was played, marked partial.
     EXPECT_NE(ReadFile(svg).find("partial: stopped before the end"), std::string::npos);
     std::remove(svg.c_str());
@@ -414,24 +415,53 @@ TEST(RunsBatch, AnOldCsvIsReplacedOnlyByABatchThatRan) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"old.csv"});
 }
 
-// Standard output by another name, itself a file: the rows, then the report
-// after them (not over them from the file's start), and no temporary file.
-TEST(RunsBatch, RowsToStandardOutputByNameComeBeforeTheReport) {
-  Folder dir("byname");
-  for (const char* name : {"/dev/stdout", "out.txt"}) {
+// A file asked for where standard output goes, by any name (the file
+// itself, /dev/stdout, /proc/self/fd/1, a link to it): it holds only the
+// rows or the picture, the report goes to standard error, and no temporary
+// file is left; `kelbo report` takes such a CSV.
+TEST(RunsBatch, AFileWhereStandardOutputGoesGetsNoReport) {
+  const struct {
+    const char* option;
+    const char* name;
+    const char* before;  // shell commands first
+  } cases[] = {
+      {"--csv", "out.txt", ""},          {"--csv", "/dev/stdout", ""}, {"--csv", "/proc/self/fd/1", ""},
+      {"--csv", "link", "ln -s out.txt link && "}, {"--svg", "out.txt", ""},   {"--svg", "/dev/stdout", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.name);
+    Folder dir("byname");
     Options o;
     o.program = "/bin/sh";
-    o.args = {"-c", "cd '" + dir.path() + "' && exec '" + KELBO_BINARY + "' runs 3 --years 1 --seed 1 --csv " + name +
-                        " >out.txt"};
+    o.args = {"-c", "cd '" + dir.path() + "' && " + c.before + "exec '" + KELBO_BINARY +
+                        "' runs 3 --years 1 --seed 1 " + c.option + " " + c.name + " >out.txt"};
     const PlainResult r = RunPlain(o, "", 30s);
-    EXPECT_TRUE(r.status.ExitedWith(0)) << name << r.status.Describe() << r.err;
-    const std::vector<std::string> lines = Lines(ReadFile(dir / "out.txt"));
-    ASSERT_GE(lines.size(), 5u) << name;
-    EXPECT_EQ(lines[0].rfind("run,seed,", 0), 0u) << name;
-    EXPECT_EQ(lines[3].rfind("2,", 0), 0u) << name;
-    EXPECT_EQ(lines[4], "KELBO runs") << name;
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.txt"}) << name;
+    EXPECT_TRUE(r.status.ExitedWith(0)) << r.status.Describe() << r.err;
+    EXPECT_EQ(r.err.rfind("KELBO runs\n", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\nTime: "), std::string::npos) << r.err;
+    const std::string text = ReadFile(dir / "out.txt");
+    if (std::string(c.option) == "--csv") {
+      SCOPED_TRACE(text);
+      ExpectWholeRows(text);
+      EXPECT_EQ(Lines(text).size(), 4u);
+      Options report;
+      report.args = {"report", dir / "out.txt"};
+      const PlainResult joined = RunPlain(report, "", 30s);
+      EXPECT_TRUE(joined.status.ExitedWith(0)) << joined.status.Describe() << joined.err;
+    } else {
+      EXPECT_EQ(text.rfind("<?xml ", 0), 0u) << text.substr(0, 80);
+      EXPECT_EQ(text.find("</svg>\n"), text.size() - 7) << text.substr(text.size() > 80 ? text.size() - 80 : 0);
+    }
+    std::vector<std::string> names = {"out.txt"};
+    if (*c.before != '\0') names.insert(names.begin(), "link");
+    EXPECT_EQ(dir.Names(), names);
   }
+  // Rows and a picture both there would be neither.
+  const PlainResult both = RunPlain(Runs({"3", "--years", "1", "--csv", "-", "--svg", "/dev/stdout"}), "", 30s);
+  EXPECT_TRUE(both.status.ExitedWith(2)) << both.status.Describe();
+  EXPECT_EQ(both.err.rfind("kelbo runs: the CSV and the SVG file cannot both go to standard output\n", 0), 0u)
+      << both.err;
+  EXPECT_EQ(both.out, "");
 }
 
 // --csv - with both streams on one terminal: the rows come without a

@@ -1,13 +1,17 @@
-// The file a batch writes: a regular file replaced whole or not at all, and
-// what is not one (a FIFO, a device) written as it goes, a write to a reader
+// The file a batch writes: a regular file replaced whole or not at all, put
+// on the disk before and after its rename, a link written through, and what
+// is not a file (a FIFO, a device) written as it goes, a write to a reader
 // that sleeps given up on a stop without a cut piece.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <limits.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "runs/output_file.h"
 #include "runs/signals.h"
@@ -119,20 +124,64 @@ TEST_F(OutputFileTest, ANewFileGetsTheModeTheUmaskGives) {
   EXPECT_EQ(Read(Path("new.csv")), "x\n");
 }
 
-TEST_F(OutputFileTest, ThroughALinkTheFileItNamesIsReplacedAndTheLinkStays) {
-  Put(Path("real.csv"), "OLD\n", 0644);
-  ASSERT_EQ(symlink("real.csv", Path("link.csv").c_str()), 0);
-  {
-    OutputFile out;
-    ASSERT_TRUE(out.Open(Path("link.csv")));
-    ASSERT_TRUE(out.Write("NEW\n"));
-    ASSERT_TRUE(out.Commit());
+// A symbolic link is written through, as the shell's > does, whether its
+// file is there yet or not, and stays a link; a link into a missing folder
+// is refused and nothing is made. A hard link's other name keeps the old
+// file: the rename gives the name a new one.
+TEST_F(OutputFileTest, ALinkIsWrittenThroughAndStays) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // name, where it points ("@" + name: in full)
+    bool old;          // real.csv there before
+    bool refused;
+    std::set<std::string> names;  // the folder's files after
+  } cases[] = {
+      {"to a file", {{"link.csv", "real.csv"}}, true, false, {"link.csv", "real.csv"}},
+      {"to no file yet", {{"link.csv", "real.csv"}}, false, false, {"link.csv", "real.csv"}},
+      {"through a second link in full",
+       {{"link.csv", "@mid.csv"}, {"mid.csv", "real.csv"}},
+       false,
+       false,
+       {"link.csv", "mid.csv", "real.csv"}},
+      {"into a missing folder", {{"link.csv", "gone/real.csv"}}, false, true, {"link.csv"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : Names()) unlink(Path(name).c_str());
+    if (c.old) Put(Path("real.csv"), "OLD\n", 0644);
+    for (const auto& [name, to] : c.links)
+      ASSERT_EQ(symlink((to[0] == '@' ? Path(to.substr(1)) : to).c_str(), Path(name).c_str()), 0);
+    {
+      OutputFile out;
+      if (c.refused) {
+        EXPECT_FALSE(out.Open(Path("link.csv")));
+        EXPECT_EQ(errno, ENOENT);
+      } else {
+        ASSERT_TRUE(out.Open(Path("link.csv"))) << std::strerror(errno);
+        EXPECT_TRUE(out.beside_target());
+        ASSERT_TRUE(out.Write("NEW\n"));
+        ASSERT_TRUE(out.Commit()) << std::strerror(errno);
+      }
+    }
+    for (const auto& link : c.links) {
+      struct stat st {};
+      ASSERT_EQ(lstat(Path(link.first).c_str(), &st), 0) << link.first;
+      EXPECT_TRUE(S_ISLNK(st.st_mode)) << link.first;
+    }
+    if (!c.refused) {
+      EXPECT_EQ(Read(Path("real.csv")), "NEW\n");
+    }
+    EXPECT_EQ(Names(), c.names);
   }
-  struct stat st {};
-  ASSERT_EQ(lstat(Path("link.csv").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  for (const std::string& name : Names()) unlink(Path(name).c_str());
+  Put(Path("real.csv"), "OLD\n", 0644);
+  ASSERT_EQ(link(Path("real.csv").c_str(), Path("hard.csv").c_str()), 0);
+  OutputFile out;
+  ASSERT_TRUE(out.Open(Path("real.csv")));
+  ASSERT_TRUE(out.Write("NEW\n"));
+  ASSERT_TRUE(out.Commit());
   EXPECT_EQ(Read(Path("real.csv")), "NEW\n");
-  EXPECT_EQ(Names(), (std::set<std::string>{"link.csv", "real.csv"}));
+  EXPECT_EQ(Read(Path("hard.csv")), "OLD\n");
 }
 
 TEST_F(OutputFileTest, WhatCannotBeWrittenIsRefusedAndLeavesNothing) {
@@ -142,14 +191,144 @@ TEST_F(OutputFileTest, WhatCannotBeWrittenIsRefusedAndLeavesNothing) {
   OutputFile folder;
   EXPECT_FALSE(folder.Open(Path("")));
   EXPECT_EQ(errno, EISDIR);
-  if (geteuid() != 0) {  // root may write anything
-    Put(Path("locked.csv"), "OLD\n", 0444);
-    OutputFile locked;
-    EXPECT_FALSE(locked.Open(Path("locked.csv")));
-    EXPECT_EQ(errno, EACCES);
-    EXPECT_EQ(Read(Path("locked.csv")), "OLD\n");
+  EXPECT_EQ(Names(), std::set<std::string>{});
+}
+
+// An unprivileged user, and the user's ids: "nobody" where there is one.
+uid_t UnprivilegedUid() {
+  const passwd* pw = getpwnam("nobody");
+  return pw ? pw->pw_uid : 65534;
+}
+gid_t UnprivilegedGid() {
+  const passwd* pw = getpwnam("nobody");
+  return pw ? pw->pw_gid : 65534;
+}
+
+// A file its user may not write is refused, though the folder would let a
+// rename replace it. Under root (as CI runs) the check is made by a child
+// that has dropped to an unprivileged user, the folder and file its own.
+TEST_F(OutputFileTest, AReadOnlyFileIsRefusedToAUserWhoMayNotWriteIt) {
+  const std::string locked = Path("locked.csv");
+  Put(locked, "OLD\n", 0444);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(dir_.c_str(), UnprivilegedUid(), UnprivilegedGid()), 0);
+    ASSERT_EQ(chown(locked.c_str(), UnprivilegedUid(), UnprivilegedGid()), 0);
   }
-  EXPECT_LE(Names().size(), 1u);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (root && (setgroups(0, nullptr) != 0 || setgid(UnprivilegedGid()) != 0 || setuid(UnprivilegedUid()) != 0))
+      _exit(10);
+    // The folder itself takes a new file: what refuses is the file's mode.
+    OutputFile fresh;
+    if (!fresh.Open(Path("fresh.csv"))) _exit(11);
+    fresh.Discard();
+    OutputFile out;
+    if (out.Open(locked)) _exit(12);
+    _exit(errno == EACCES ? 0 : 13);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no drop, 11: no new file, 12: opened, 13: another errno";
+  EXPECT_EQ(Read(locked), "OLD\n");
+  EXPECT_EQ(Names(), std::set<std::string>{"locked.csv"});
+}
+
+// Root may write any file, as with the shell's >: a read-only file is
+// replaced, and keeps its mode and its owner.
+TEST_F(OutputFileTest, RootReplacesAReadOnlyFileKeepingItsModeAndOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  const std::string locked = Path("locked.csv");
+  Put(locked, "OLD\n", 0444);
+  ASSERT_EQ(chown(locked.c_str(), UnprivilegedUid(), UnprivilegedGid()), 0);
+  {
+    OutputFile out;
+    ASSERT_TRUE(out.Open(locked)) << std::strerror(errno);
+    ASSERT_TRUE(out.Write("NEW\n"));
+    ASSERT_TRUE(out.Commit()) << std::strerror(errno);
+  }
+  struct stat st {};
+  ASSERT_EQ(stat(locked.c_str(), &st), 0);
+  EXPECT_EQ(Read(locked), "NEW\n");
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(st.st_uid, UnprivilegedUid());
+  EXPECT_EQ(Names(), std::set<std::string>{"locked.csv"});
+}
+
+// The real calls, each named in a log as it is made, the temporary file's
+// and the folder's descriptors told apart; one entry may be made to fail
+// with EIO.
+class WatchedCalls : public FileCalls {
+ public:
+  explicit WatchedCalls(std::string fail = {}) : fail_(std::move(fail)) {}
+  int Open(const char* path, int flags, mode_t mode) override {
+    const int fd = FileCalls::Open(path, flags, mode);
+    if ((flags & O_DIRECTORY) != 0) folder_ = fd;
+    return fd;
+  }
+  int MakeTemporary(char* pattern) override { return temp_ = FileCalls::MakeTemporary(pattern); }
+  ssize_t Write(int fd, const void* data, std::size_t size) override {
+    return Fails("write", fd) ? -1 : FileCalls::Write(fd, data, size);
+  }
+  int Sync(int fd) override { return Fails("sync", fd) ? -1 : FileCalls::Sync(fd); }
+  int Close(int fd) override {
+    Fails("close", fd);
+    if (fd == temp_) temp_ = -1;
+    if (fd == folder_) folder_ = -1;
+    return FileCalls::Close(fd);
+  }
+  int Rename(const char* from, const char* to) override {
+    return Fails("rename", -1) ? -1 : FileCalls::Rename(from, to);
+  }
+  std::vector<std::string> log;
+
+ private:
+  bool Fails(const std::string& call, int fd) {
+    log.push_back(call + (fd < 0 ? "" : fd == temp_ ? " temp" : fd == folder_ ? " folder" : " other"));
+    if (log.back() != fail_) return false;
+    errno = EIO;
+    return true;
+  }
+  std::string fail_;
+  int temp_ = -1, folder_ = -1;
+};
+
+// The new file on the disk before its name moves, and the name on the disk
+// after: a crash leaves the old file or the whole new one.
+TEST_F(OutputFileTest, TheFileIsSyncedThenRenamedThenItsFolderSynced) {
+  Put(Path("runs.csv"), "OLD\n", 0644);
+  WatchedCalls calls;
+  OutputFile out(calls);
+  ASSERT_TRUE(out.Open(Path("runs.csv")));
+  ASSERT_TRUE(out.Write("NEW\n"));
+  ASSERT_TRUE(out.Commit()) << std::strerror(errno);
+  EXPECT_EQ(calls.log, (std::vector<std::string>{"write temp", "sync temp", "close temp", "rename", "sync folder",
+                                                 "close folder"}));
+  EXPECT_EQ(Read(Path("runs.csv")), "NEW\n");
+}
+
+// A failure before the rename keeps the old file; one after it leaves the
+// new file in place, and says so. No temporary file either way.
+TEST_F(OutputFileTest, AFailedSyncOrRenameIsToldAndLeavesNoTemporaryFile) {
+  const struct {
+    const char* fail;
+    const char* after;  // the file's text then
+  } cases[] = {{"sync temp", "OLD\n"}, {"rename", "OLD\n"}, {"sync folder", "NEW\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fail);
+    Put(Path("runs.csv"), "OLD\n", 0644);
+    WatchedCalls calls(c.fail);
+    OutputFile out(calls);
+    ASSERT_TRUE(out.Open(Path("runs.csv")));
+    ASSERT_TRUE(out.Write("NEW\n"));
+    errno = 0;
+    EXPECT_FALSE(out.Commit());
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(Read(Path("runs.csv")), c.after);
+    EXPECT_EQ(Names(), std::set<std::string>{"runs.csv"});
+  }
 }
 
 TEST_F(OutputFileTest, ADeviceOrAFifoIsWrittenAsItGoes) {
