@@ -5,6 +5,9 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 ARGS ?= r
+# CMake's makefiles call make within make, and each level would name the
+# folder it enters and leaves; the build's own lines say enough.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps configure build run test test-sanitize test-tsan bench bench-program install clean
 
