@@ -5,8 +5,11 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 ARGS ?= r
+# CMake's makefiles call make within make, and each level would name the
+# folder it enters and leaves; the build's own lines say enough.
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps configure build run test test-sanitize test-tsan bench bench-program install clean
+.PHONY: all deps configure build run test test-sanitize test-tsan bench bench-program docs install clean
 
 all: build
 
@@ -44,6 +47,12 @@ bench: build
 
 bench-program: build
 	@./$(BUILD)/bench/kelbo_program_bench ./$(BUILD)/kelbo 5
+
+# Every picture the README shows, made again: the screens from their golden
+# files, the batch's picture by the program (a test holds docs/ to them).
+docs: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target kelbo
+	@python3 scripts/docs_pictures.py $(BUILD)/kelbo docs
 
 install: build
 	@cmake --install $(BUILD)

@@ -25,10 +25,10 @@ constexpr KeyLine kMainKeys[] = {
     {"F2", "Alt+2", "pause"},
     {"Enter", "", "paused: one more week (so do keys not listed)"},
     {"F3", "Alt+3", "reselect the picks"},
-    {"F5", "Alt+5", "switch random and typed picks (resets the tallies and pauses)"},
-    {"F7", "Alt+7", "graph of how often each number was drawn"},
+    {"F5", "Alt+5", "switch random and typed picks (resets tallies, pauses)"},
+    {"F7", "Alt+7", "graph of how often each number was drawn; a week follows"},
     {"F8", "Alt+8", "the odds page"},
-    {"F9", "Alt+9", "reset the tallies and pause"},
+    {"F9", "Alt+9", "reset the tallies and pause; a week follows"},
     {"?", "", "the key help page"},
     {"Esc", "", "quit"},
     {"Ctrl-C", "", "quit at once"},
@@ -51,6 +51,10 @@ constexpr KeyLine kFieldKeys[] = {
     {"Backspace", "", "delete before the cursor"},
     {"Alt+D", "", "empty the field"},
 };
+
+// What trips a player up, said under the keys it concerns.
+constexpr std::string_view kTuneNote = "Keys pressed during the start-up tune wait for its end";
+constexpr std::string_view kFormNote = "Tab, F10 drop a number not in 1-49";
 
 constexpr std::uint8_t kFrameFg = 15, kHeadFg = 14, kKeyFg = 15, kAltFg = 11, kWhatFg = 7,
                        kBg = 0;
@@ -84,11 +88,13 @@ void ShowKeyHelp() {
   WriteText(3, 2, kHeadFg, kBg, "Main screen");
   std::uint8_t row = 3;
   for (const KeyLine& k : kMainKeys) WriteKeyLine(5, row++, 8, 7, k);
+  WriteText(5, row, kWhatFg, kBg, kTuneNote);
   row = 16;
   WriteText(3, row, kHeadFg, kBg, "Entry form");
   WriteText(41, row, kHeadFg, kBg, "Field editor");
   for (std::size_t i = 0; i < std::size(kFormKeys); ++i)
     WriteKeyLine(5, static_cast<std::uint8_t>(row + 1 + i), 12, 7, kFormKeys[i]);
+  WriteText(5, static_cast<std::uint8_t>(row + 1 + std::size(kFormKeys)), kWhatFg, kBg, kFormNote);
   for (std::size_t i = 0; i < std::size(kFieldKeys); ++i)
     WriteKeyLine(43, static_cast<std::uint8_t>(row + 1 + i), 12, 0, kFieldKeys[i]);
   WriteCentered(23, kHeadFg, kBg, "Alt with a digit: the function key of that number.   Any key goes back");

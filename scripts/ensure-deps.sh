@@ -68,6 +68,8 @@ need "the st and rxvt terminfo entries" ncurses-term eval 'infocmp st-256color &
 # picture with an SVG renderer.
 need "GNU parallel" parallel have parallel
 need "an SVG renderer (rsvg-convert)" librsvg2-bin have rsvg-convert
+# The README's pictures are made, and checked, by a Python script.
+need python3 python3 have python3
 if have pkg-config >/dev/null; then
   need "ncursesw (pkg-config)" libncurses-dev pkg-config --exists ncursesw
   need "alsa (pkg-config)" libasound2-dev pkg-config --exists alsa

@@ -3,6 +3,8 @@
 PC attributes as two hex digits per cell) into an SVG picture.
 
     scripts/screen_picture.py tests/screens/golden/<name>.txt docs/main-screen.svg
+
+`make docs` (scripts/docs_pictures.py) runs it for every screen the README shows.
 """
 import sys
 from xml.sax.saxutils import escape

@@ -111,8 +111,20 @@ void NotePicksChanged(std::string_view key) {
 bool RunPlayedWeeks() { return g_run.games_before_reset != 0 || Game.GamesPlayed != 0; }
 
 std::string RunSummary(bool jackpot, std::optional<std::uint64_t> seed) {
-  std::string out = "KELBO played " + Plural(Game.Years, "year") + " and " +
-                    Plural(Game.Weeks, "week") + ": " + Plural(Game.GamesPlayed, "game") + ".\n";
+  std::string out;
+  if (g_run.games_before_reset == 0) {
+    out = "KELBO played " + Plural(Game.Years, "year") + " and " + Plural(Game.Weeks, "week") +
+          ": " + Plural(Game.GamesPlayed, "game") + ".\n";
+  } else {
+    // F5 and F9 start the tallies again: the first line is the whole run's,
+    // the figures after the next one those since the last reset.
+    const auto games = static_cast<std::int64_t>(static_cast<std::uint64_t>(g_run.games_before_reset) +
+                                                 static_cast<std::uint64_t>(Game.GamesPlayed));
+    out = "KELBO played " + Plural(games / 52, "year") + " and " + Plural(games % 52, "week") +
+          ": " + Plural(games, "game") + ".\n";
+    out += "Since the last reset, after " + Plural(g_run.games_before_reset, "week") +
+           " of the run: " + Plural(Game.GamesPlayed, "game") + ".\n";
+  }
   const auto net = static_cast<std::int64_t>(static_cast<std::uint64_t>(Game.BucksWon) -
                                              static_cast<std::uint64_t>(Game.BucksSpent));
   out += "Spent " + DollarText(Game.BucksSpent).str() + ", won " + DollarText(Game.BucksWon).str() +
@@ -127,10 +139,6 @@ std::string RunSummary(bool jackpot, std::optional<std::uint64_t> seed) {
   out += ".\n";
   out += "Matches: three " + Grouped(Game.ThreeMatches) + ", four " + Grouped(Game.FourMatches) +
          ", five " + Grouped(Game.FiveMatches) + ", six " + Grouped(Game.SixMatches) + ".\n";
-  // F5 and F9 start the tallies again: the figures above are the weeks since.
-  if (g_run.games_before_reset != 0)
-    out += "The tallies started again after " + Plural(g_run.games_before_reset, "week") +
-           " of the run: these figures are the weeks since.\n";
   if (jackpot) {
     if (const int s = WinningSet(Game); s != 0) {
       out += "Jackpot: set " + std::to_string(s) + " won with";

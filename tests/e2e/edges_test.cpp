@@ -4,6 +4,8 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -45,10 +47,72 @@ TEST(KeyHelp, QuestionMarkOpensThePageAndAnyKeyGoesBackAtTheSameWeek) {
   s.WaitQuiet(500ms, 1s);
   EXPECT_TRUE(s.HasText("Field editor"));
   s.Send(" ");
-  ASSERT_TRUE(s.WaitFor([&] { return OnMainScreen(s); }, 5s)) << s.ScreenText();
-  EXPECT_TRUE(s.TextAt(at::kSpeedCol, at::kSpeedRow, "   Fast  ")) << s.RowText(19);
+  // The main screen comes back over several writes: its title may show
+  // before its row 19 does.
+  EXPECT_TRUE(s.WaitFor(
+      [&] { return OnMainScreen(s) && s.TextAt(at::kSpeedCol, at::kSpeedRow, "   Fast  "); }, 5s))
+      << s.ScreenText();
   s.Send(keys::kEsc);
   EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
+}
+
+// The terminal's screen as a golden file holds it: the glyphs of each row, a
+// blank line, then each cell's PC attribute as two hex digits.
+std::string TerminalPicture(const PtySession& s) {
+  static const char* hex = "0123456789abcdef";
+  std::string glyphs, attrs;
+  for (int row = 1; row <= s.rows(); ++row) {
+    for (int col = 1; col <= s.cols(); ++col) {
+      const TermCell cell = s.Cell(col, row);
+      glyphs += cell.utf8;
+      const std::uint8_t a = PcAttr(cell);
+      attrs += hex[a >> 4];
+      attrs += hex[a & 15];
+    }
+    glyphs += '\n';
+    attrs += '\n';
+  }
+  return glyphs + "\n" + attrs;
+}
+
+// The page as a terminal of 80 x 25 and of 80 x 24 shows it, beside the
+// model's golden picture and one of the 24 rows a smaller window shows
+// (KELBO_UPDATE_GOLDEN=1 writes that one, which is this test's own).
+TEST(KeyHelp, PageInATerminalOfTwentyFiveAndOfTwentyFourRowsMatchesItsGolden) {
+  struct Case {
+    int rows;
+    const char* golden;
+    bool own;
+  };
+  const Case cases[] = {{25, "key_help.txt", false}, {24, "key_help_80x24.txt", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    Options o = Kelbo({"r", "n"});
+    o.rows = c.rows;
+    PtySession s(o);
+    StartPaused(s);
+    s.Send("?");
+    ASSERT_TRUE(WaitKeyHelp(s)) << s.ScreenText();
+    const std::string path = std::string(KELBO_SOURCE_DIR) + "/tests/screens/golden/" + c.golden;
+    const std::string got = TerminalPicture(s);
+    const char* update = std::getenv("KELBO_UPDATE_GOLDEN");
+    if (c.own && update && std::string(update) == "1") std::ofstream(path, std::ios::binary) << got;
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << "missing golden file " << path;
+    std::stringstream want;
+    want << in.rdbuf();
+    std::istringstream want_lines(want.str()), got_lines(got);
+    std::string w, g;
+    for (int line = 1; std::getline(want_lines, w); ++line) {
+      if (!std::getline(got_lines, g)) g = "<none>";
+      EXPECT_EQ(g, w) << "line " << line;
+    }
+    EXPECT_FALSE(std::getline(got_lines, g)) << "more lines than the golden file";
+    s.Send(keys::kEsc);
+    ASSERT_TRUE(WaitPausedAt(s, 1, 5s)) << s.ScreenText();
+    s.Send(keys::kEsc);
+    EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
+  }
 }
 
 TEST(KeyHelp, HelpOptionPrintsUsageAndKeysWithoutTheFullScreen) {

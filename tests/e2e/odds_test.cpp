@@ -176,7 +176,8 @@ TEST(RunSummary, EscAfterOneWeekLeavesTheSummary) {
 }
 
 // New picks after two weeks are named. F5 also starts the tallies again and
-// ends on the form, whose Esc still leaves the summary, saying so.
+// ends on the form, whose Esc still leaves the summary: its first line counts
+// the whole run, the next one names the figures since the reset.
 TEST(RunSummary, NewPicksAndAResetAreNamed) {
   struct Case {
     std::string_view key;
@@ -187,9 +188,8 @@ TEST(RunSummary, NewPicksAndAResetAreNamed) {
       {keys::kF3, false,
        {"The picks changed (F3) after 2 weeks: a replay is the same run only up to there."}},
       {keys::kF5, true,
-       {"KELBO played 0 years and 0 weeks: 0 games.",
-        "The tallies started again after 2 weeks of the run: these figures are the weeks",
-        "  since.",
+       {"KELBO played 0 years and 2 weeks: 2 games.",
+        "Since the last reset, after 2 weeks of the run: 0 games.",
         "The picks changed (F5) after 2 weeks: a replay is the same run only up to there."}},
   };
   for (const Case& c : cases) {

@@ -36,15 +36,56 @@ TEST_F(RunSummaryTest, TypedRunWithAResetAndAModeSwitch) {
   Game.FourMatches = 1;
   Game.BucksWon = 170;
   EXPECT_EQ(RunSummary(false, 42),
-            "KELBO played 1 year and 1 week: 53 games.\n"
+            "KELBO played 2 years and 49 weeks: 153 games.\n"
+            "Since the last reset, after 100 weeks of the run: 53 games.\n"
             "Spent $265, won $170, net -$95.\n"
             "Each dollar brought back $0.6415.\n"
             "Matches: three 4, four 1, five 0, six 0.\n"
-            "The tallies started again after 100 weeks of the run: these figures are the\n"
-            "  weeks since.\n"
             "Replay: KELBO_SEED=42 kelbo i (typing the same sets)\n"
             "The picks changed (F5) after 100 weeks: a replay is the same run only up to\n"
             "  there.\n");
+}
+
+// The first line counts the whole run; after F5 or F9 the next one says that
+// the figures under it are those since the last reset. A run without a reset
+// keeps its lines as they were.
+TEST_F(RunSummaryTest, FirstLineCountsTheWholeRunAndTheFiguresSinceAResetAreNamed) {
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> before_resets;  // the weeks played before each reset
+    std::int64_t since;                        // and after the last
+    const char* head;                          // the lines before "Spent"
+  };
+  const Case cases[] = {
+      {"no reset", {}, 6, "KELBO played 0 years and 6 weeks: 6 games.\n"},
+      {"F5 after six weeks, Esc on its form", {6}, 0,
+       "KELBO played 0 years and 6 weeks: 6 games.\n"
+       "Since the last reset, after 6 weeks of the run: 0 games.\n"},
+      {"a reset after one week, one week since", {1}, 1,
+       "KELBO played 0 years and 2 weeks: 2 games.\n"
+       "Since the last reset, after 1 week of the run: 1 game.\n"},
+      {"two resets, a year in all", {30, 22}, 1,
+       "KELBO played 1 year and 1 week: 53 games.\n"
+       "Since the last reset, after 52 weeks of the run: 1 game.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetProgramState(fp.platform());
+    Game.RandomMode = true;
+    NoteRunStart();
+    for (std::int64_t weeks : c.before_resets) {
+      Game.GamesPlayed = weeks;
+      NoteTalliesReset();
+      ResetTallies();
+    }
+    Game.GamesPlayed = c.since;
+    Game.Weeks = static_cast<std::int16_t>(c.since % 52);
+    Game.Years = c.since / 52;
+    Game.BucksSpent = 5 * c.since;
+    const std::string s = RunSummary(false, 1);
+    EXPECT_EQ(s.substr(0, s.find("Spent ")), c.head) << s;
+    EXPECT_EQ(s.find("Spent $" + std::to_string(5 * c.since) + ", won $0"), std::string(c.head).size()) << s;
+  }
 }
 
 // Every line fits the 80 columns the program is built for, however large the
