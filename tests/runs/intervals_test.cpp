@@ -2,7 +2,10 @@
 // bound a quantile, the Kolmogorov-Smirnov law and sums of squares past 2^128.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "runs/intervals.h"
 
@@ -37,6 +40,29 @@ TEST(IntervalsTest, TheBinomialLawAndTheOrderStatisticsThatBoundAQuantile) {
   sq.Add(3);
   EXPECT_EQ(sq.wraps, 1u);
   EXPECT_DOUBLE_EQ(sq.Value(), std::ldexp(1.0, 128));
+}
+
+// The law of a wait of 1 to 10 weeks, each as likely, against samples of
+// five: the distance is the largest gap on either side of each step of the
+// sample's spread, a step of one height for each value however often it
+// comes.
+TEST(IntervalsTest, TheKolmogorovDistanceIsTheLargestGapEitherSideOfEachStep) {
+  auto cdf = [](std::uint64_t x) { return static_cast<double>(std::min<std::uint64_t>(x, 10)) / 10; };
+  const struct {
+    const char* where;
+    std::vector<std::uint64_t> sample;
+    double distance;
+  } cases[] = {
+      // Three of five at 1 and a fourth at 2: 4/5 against 2/10 at 2.
+      {"the sample above the law, at a step", {1, 1, 1, 2, 9}, 0.6},
+      // One of five up to 8, where the law has 8/10: just below the step at 9.
+      {"the law above the sample, below a step", {2, 9, 9, 9, 10}, 0.6},
+      // None below 6, where the law has 5/10: just below the first step.
+      {"the law above the sample, below the first step", {6, 7, 8, 9, 10}, 0.5},
+      // Each step up to the law, which lies a tenth above just below each.
+      {"a step at every other week", {2, 4, 6, 8, 10}, 0.1},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(KolmogorovDistance(c.sample, cdf), c.distance, 1e-12) << c.where;
 }
 
 }  // namespace
