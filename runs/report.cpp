@@ -38,16 +38,6 @@ std::string WeeksAndYears(std::uint64_t w) {
   return PadLeft(GroupedNumber(w), 11) + " " + PadRight("(" + Years(static_cast<double>(w)) + " yrs)", 14);
 }
 
-// A round bin width near `span`: 1, 2 or 5 times a power of ten.
-std::uint64_t RoundWidth(std::uint64_t span) {
-  std::uint64_t unit = 1;
-  for (;;) {
-    for (std::uint64_t m : {1u, 2u, 5u})
-      if (unit * m >= span) return unit * m;
-    unit *= 10;
-  }
-}
-
 // 1M, 1.04M, 200k, 2,500: the edge of a bar.
 std::string Edge(std::uint64_t w) {
   if (w >= 1'000'000 && w % 1'000'000 == 0) return GroupedNumber(w / 1'000'000) + "M";
@@ -67,43 +57,18 @@ std::string WaitHistogram(const std::vector<std::uint64_t>& sorted, const ExactW
                           std::uint64_t cap, bool utf8) {
   // Bars up to where 99 % of runs are expected to have won (or the cap),
   // about fourteen of them; beyond that one open bar.
-  std::uint64_t upper = exact.Quantile(0.99);
-  if (cap != 0) upper = std::min(upper, cap);
-  const std::uint64_t width = RoundWidth((upper + 13) / 14);
-  std::uint64_t bars = (upper + width - 1) / width;
-  const bool open_end = cap == 0 || bars * width < cap;
-  struct Bar {
-    std::uint64_t lo, hi;  // waits lo < w <= hi
-    std::uint64_t count = 0;
-    double expected = 0;
-    std::string label;
-  };
-  std::vector<Bar> bar;
-  for (std::uint64_t b = 0; b < bars; ++b) {
-    const std::uint64_t lo = b * width, hi = cap != 0 ? std::min(cap, lo + width) : lo + width;
-    bar.push_back({lo, hi, 0, 0, Edge(lo) + " - " + Edge(hi)});
-  }
-  if (open_end) {
-    const std::uint64_t lo = bars * width, hi = cap != 0 ? cap : UINT64_MAX;
-    bar.push_back({lo, hi, 0, 0, cap != 0 ? Edge(lo) + " - " + Edge(cap) : "over " + Edge(lo)});
-  }
-  const double runs = static_cast<double>(exact.runs());
-  for (Bar& b : bar) {
-    const auto from = std::upper_bound(sorted.begin(), sorted.end(), b.lo);
-    const auto to = std::upper_bound(sorted.begin(), sorted.end(), b.hi);
-    b.count = static_cast<std::uint64_t>(to - from);
-    const double upto = b.hi == UINT64_MAX ? 1.0 : exact.Cdf(b.hi);
-    b.expected = runs * (upto - exact.Cdf(b.lo));
-  }
-  double most = 1;
-  for (const Bar& b : bar) most = std::max({most, static_cast<double>(b.count), b.expected});
+  const WaitBins bins = BinWaits(sorted, exact, cap, 14, 0.99);
+  const double most = bins.tallest;
+  std::vector<std::string> labels;
+  for (const WaitBin& b : bins.bins)
+    labels.push_back(b.hi != UINT64_MAX ? Edge(b.lo) + " - " + Edge(b.hi) : "over " + Edge(b.lo));
 
   constexpr int kCells = 40;
   const char* full = utf8 ? "\u2588" : "#";
   const char* tick = utf8 ? "\u2502" : "|";
   static const char* const kEighths[] = {"", "\u258F", "\u258E", "\u258D", "\u258C", "\u258B", "\u258A", "\u2589"};
   std::size_t label_width = 0;
-  for (const Bar& b : bar) label_width = std::max(label_width, b.label.size());
+  for (const std::string& label : labels) label_width = std::max(label_width, label.size());
 
   std::string out = "Weeks to the jackpot, ";
   out += utf8 ? "\u2588" : "#";
@@ -111,7 +76,8 @@ std::string WaitHistogram(const std::vector<std::uint64_t>& sorted, const ExactW
   out += tick;
   out += " the count the exact odds expect:\n";
   out += PadLeft("weeks", label_width) + std::string(kCells + 2, ' ') + "    runs  expected\n";
-  for (const Bar& b : bar) {
+  for (std::size_t i = 0; i < bins.bins.size(); ++i) {
+    const WaitBin& b = bins.bins[i];
     // The bar in eighths of a cell (whole cells without UTF-8); a bar with
     // any run in it shows.
     // The longest bar leaves a cell for its tick.
@@ -133,7 +99,7 @@ std::string WaitHistogram(const std::vector<std::uint64_t>& sorted, const ExactW
       ++col;
     }
     for (; col < kCells; ++col) cells += col == tick_at ? tick : " ";
-    out += PadLeft(b.label, label_width) + "  " + cells + PadLeft(GroupedNumber(b.count), 8) +
+    out += PadLeft(labels[i], label_width) + "  " + cells + PadLeft(GroupedNumber(b.count), 8) +
            PadLeft(Decimal1(b.expected), 10) + "\n";
   }
   return out;

@@ -1,6 +1,7 @@
 // The report of a batch of runs: the spread of the waits for the jackpot
 // beside the exact odds, the money, and a histogram, in plain text that fits
-// 80 columns. It formats the batch's statistics and computes nothing.
+// 80 columns. It formats the batch's statistics and computes nothing: the
+// histogram's bins come from the statistics module (BinWaits).
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,7 @@ std::string TimeLine(WideSum weeks, double seconds, unsigned jobs);
 
 // The histogram alone: the waits of the runs that had their jackpot (sorted),
 // beside the counts the exact odds expect; cap 0 for runs to the jackpot.
+// About fourteen bars up to the 99th percentile of the exact odds.
 std::string WaitHistogram(const std::vector<std::uint64_t>& sorted_waits, const ExactWaits& exact,
                           std::uint64_t cap, bool utf8);
 

@@ -176,6 +176,39 @@ void BatchStatistics::FinishUncertainty() {
   }
 }
 
+std::uint64_t RoundStep(std::uint64_t at_least) {
+  for (std::uint64_t unit = 1;; unit *= 10)
+    for (std::uint64_t m : {1u, 2u, 5u}) {
+      if (unit > UINT64_MAX / m) return UINT64_MAX;
+      if (unit * m >= at_least) return unit * m;
+    }
+}
+
+WaitBins BinWaits(const std::vector<std::uint64_t>& sorted, const ExactWaits& exact, std::uint64_t cap,
+                  std::uint64_t about, double upper) {
+  std::uint64_t top = std::max<std::uint64_t>(exact.runs() != 0 ? exact.Quantile(upper) : 1, 1);
+  if (cap != 0) top = std::min(top, cap);
+  WaitBins out;
+  about = std::max<std::uint64_t>(about, 1);
+  out.width = RoundStep((top + about - 1) / about);
+  out.steps = (top + out.width - 1) / out.width;
+  out.rest = cap == 0 || out.steps * out.width < cap;
+  for (std::uint64_t b = 0; b < out.steps; ++b) {
+    const std::uint64_t lo = b * out.width;
+    out.bins.push_back({lo, cap != 0 ? std::min(cap, lo + out.width) : lo + out.width});
+  }
+  if (out.rest) out.bins.push_back({out.steps * out.width, cap != 0 ? cap : UINT64_MAX});
+  // A wait on an edge belongs to the bin below it.
+  const double runs = static_cast<double>(exact.runs());
+  for (WaitBin& b : out.bins) {
+    b.count = static_cast<std::uint64_t>(std::upper_bound(sorted.begin(), sorted.end(), b.hi) -
+                                         std::upper_bound(sorted.begin(), sorted.end(), b.lo));
+    b.expected = runs * ((b.hi == UINT64_MAX ? 1.0 : exact.Cdf(b.hi)) - exact.Cdf(b.lo));
+    out.tallest = std::max({out.tallest, static_cast<double>(b.count), b.expected});
+  }
+  return out;
+}
+
 BatchStatistics StatisticsOf(const BatchShape& shape, const std::vector<RunResult>& results) {
   BatchStatistics s;
   s.shape = shape;

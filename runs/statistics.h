@@ -118,6 +118,30 @@ struct BatchStatistics {
   void FinishUncertainty();
 };
 
+// The smallest of 1, 2, 5, 10, 20, 50, ... that is at least `at_least`: the
+// round width of a histogram's bins and the step of a scale.
+std::uint64_t RoundStep(std::uint64_t at_least);
+
+// A bin of the waits of the runs that won: those with lo < w <= hi (hi
+// UINT64_MAX: every longer wait), beside the count the exact odds expect.
+struct WaitBin {
+  std::uint64_t lo = 0, hi = 0;
+  std::uint64_t count = 0;
+  double expected = 0;
+};
+// A histogram's bins: `steps` bins of one round width from 0 up to where a
+// share `upper` of the runs are expected to have won (or to the cap, the
+// last cut there), about `about` of them; then, where any wait may lie
+// beyond, one bin of all the longer waits (to the cap under one).
+struct WaitBins {
+  std::uint64_t width = 1, steps = 0;
+  bool rest = false;  // the last bin holds the longer waits
+  std::vector<WaitBin> bins;
+  double tallest = 1;  // the highest count or expected count, at least 1
+};
+WaitBins BinWaits(const std::vector<std::uint64_t>& sorted_waits, const ExactWaits& exact, std::uint64_t cap,
+                  std::uint64_t about, double upper);
+
 BatchStatistics StatisticsOf(const BatchShape& shape, const std::vector<RunResult>& results);
 
 }  // namespace kelbo

@@ -19,15 +19,6 @@ std::string Num(double v) {
   return buf;
 }
 
-// A step of 1, 2 or 5 times a power of ten, at least `at_least`.
-std::uint64_t NiceStep(double at_least) {
-  if (!(at_least > 1)) return 1;
-  const double power = std::pow(10.0, std::floor(std::log10(at_least)));
-  for (double m : {1.0, 2.0, 5.0, 10.0})
-    if (m * power >= at_least) return static_cast<std::uint64_t>(m * power);
-  return static_cast<std::uint64_t>(10 * power);
-}
-
 // 2.5M, 500k, 1,200: a tick's figure, three digits at most past ten thousand.
 std::string Short(double v) {
   if (v < 1e4) return GroupedNumber(static_cast<WideSum>(std::llround(v)));
@@ -49,36 +40,20 @@ std::string WaitsSvg(const BatchStatistics& s, bool partial) {
   const std::uint64_t cap = s.cap_weeks;
   // The bins: about forty up to where 99.5 % of runs are expected to have
   // won (or the cap); beyond that, one bar of all the longer waits.
-  std::uint64_t upper = std::max<std::uint64_t>(s.exact.runs() != 0 ? s.exact.Quantile(0.995) : 1, 1);
-  if (cap != 0) upper = std::min(upper, cap);
-  const std::uint64_t width = NiceStep(static_cast<double>(upper) / 40);
-  const std::uint64_t bins = (upper + width - 1) / width;
-  const bool open_end = cap == 0 || bins * width < cap;
-  struct Bin {
-    std::uint64_t lo, hi;  // waits lo < w <= hi
-    std::uint64_t count = 0;
-    double expected = 0;
-  };
-  std::vector<Bin> bin;
-  for (std::uint64_t b = 0; b < bins; ++b)
-    bin.push_back({b * width, cap != 0 ? std::min(cap, (b + 1) * width) : (b + 1) * width});
-  if (open_end) bin.push_back({bins * width, cap != 0 ? cap : UINT64_MAX});
-  const double runs = static_cast<double>(s.exact.runs());
-  double most = 1;
-  for (Bin& b : bin) {
-    b.count = static_cast<std::uint64_t>(std::upper_bound(s.waits.begin(), s.waits.end(), b.hi) -
-                                         std::upper_bound(s.waits.begin(), s.waits.end(), b.lo));
-    b.expected = runs * ((b.hi == UINT64_MAX ? 1.0 : s.exact.Cdf(b.hi)) - s.exact.Cdf(b.lo));
-    most = std::max({most, static_cast<double>(b.count), b.expected});
-  }
+  const WaitBins binned = BinWaits(s.waits, s.exact, cap, 40, 0.995);
+  const std::vector<WaitBin>& bin = binned.bins;
+  const std::uint64_t width = binned.width, bins = binned.steps;
+  const bool open_end = binned.rest;
+  const double most = binned.tallest;
 
   // Weeks across in proportion; the longer waits' bar as wide as one other.
   const double span = static_cast<double>(cap != 0 ? cap : (bins + 1) * width);
   auto x_of = [&](double w) { return kLeft + w / span * (kRight - kLeft); };
-  auto right_of = [&](const Bin& b) {
+  auto right_of = [&](const WaitBin& b) {
     return static_cast<double>(b.hi == UINT64_MAX ? (bins + 1) * width : b.hi);
   };
-  const std::uint64_t y_step = NiceStep(most / 6);
+  // The count axis in round steps, its top a step above the tallest bar.
+  const std::uint64_t y_step = RoundStep(static_cast<std::uint64_t>(std::ceil(most / 6)));
   const double y_top = static_cast<double>((static_cast<std::uint64_t>(most) / y_step + 1) * y_step);
   auto y_of = [&](double count) { return kBottom - count / y_top * (kBottom - kTop); };
 
@@ -115,7 +90,7 @@ std::string WaitsSvg(const BatchStatistics& s, bool partial) {
   out += Label(22, (kTop + kBottom) / 2, "runs", "middle", " transform=\"rotate(-90 22 245)\"");
 
   // The bars, the longer waits' bar lighter.
-  for (const Bin& b : bin) {
+  for (const WaitBin& b : bin) {
     if (b.count == 0) continue;
     const double y = y_of(static_cast<double>(b.count));
     const double x0 = x_of(static_cast<double>(b.lo)), x1 = x_of(right_of(b));
@@ -125,7 +100,7 @@ std::string WaitsSvg(const BatchStatistics& s, bool partial) {
   }
   // The exact odds' counts: a line through a mark on each bar.
   std::string points;
-  for (const Bin& b : bin) {
+  for (const WaitBin& b : bin) {
     const double x = (x_of(static_cast<double>(b.lo)) + x_of(right_of(b))) / 2, y = y_of(b.expected);
     points += (points.empty() ? "" : " ") + Num(x) + "," + Num(y);
     out += "<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y) + "\" r=\"3\" fill=\"#d04000\"/>\n";

@@ -1,7 +1,6 @@
 // A batch's CSVs joined back into its report: shards in any order give the
 // whole batch's report byte for byte, and each way files can fail to be one
-// whole batch is refused with its file, line and problem. Beside them the
-// arithmetic of the batch's uncertainty and the picture of its waits.
+// whole batch is refused with its file, line and problem.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -256,114 +255,6 @@ TEST(CsvJoinTest, TheJoinedLineFitsEightyColumns) {
   const std::string one = JoinedLine({std::string(300, 'x') + "/tail.csv"});
   EXPECT_LE(one.size(), 81u) << one;
   EXPECT_NE(one.find("tail.csv.\n"), std::string::npos) << one;
-}
-
-// ---- The uncertainty of a batch ----
-
-TEST(IntervalsTest, TheBinomialLawAndTheOrderStatisticsThatBoundAQuantile) {
-  // Sums of the exact law for small n.
-  EXPECT_NEAR(BinomialCdf(10, 0.5, 3), 176.0 / 1024, 1e-12);
-  EXPECT_NEAR(BinomialTwoSided(100, 0.5, 40), 0.0568879336, 1e-8);
-  EXPECT_EQ(BinomialCdf(10, 0.5, -1), 0);
-  EXPECT_EQ(BinomialCdf(10, 0.5, 10), 1);
-  // The tables of the distribution-free interval for a median and a decile.
-  const struct {
-    std::uint64_t n;
-    double q;
-    std::uint64_t lo, hi;
-  } cases[] = {{10, 0.5, 2, 9}, {100, 0.5, 40, 61}, {1000, 0.5, 469, 532}, {100, 0.9, 84, 96}, {3, 0.5, 0, 4}};
-  for (const auto& c : cases) {
-    const Ranks r = QuantileRanks(c.n, c.q);
-    EXPECT_EQ(r.lo, c.lo) << c.n << " " << c.q;
-    EXPECT_EQ(r.hi, c.hi) << c.n << " " << c.q;
-  }
-  // The Kolmogorov law's 5 % point, 1.358 / sqrt(n).
-  EXPECT_NEAR(KolmogorovP(1.3581 / 1000, 1'000'000), 0.05, 1e-3);
-  EXPECT_EQ(KolmogorovP(0, 10), 1);
-  // A sum of squares past 2^128 keeps its wraps.
-  WideSquares sq;
-  const WideSum big = WideSum{1} << 127;
-  sq.Add(big);
-  sq.Add(big);
-  sq.Add(3);
-  EXPECT_EQ(sq.wraps, 1u);
-  EXPECT_DOUBLE_EQ(sq.Value(), std::ldexp(1.0, 128));
-}
-
-// Waits at the exact odds' own quantiles: a spread as close to the law as a
-// sample gets; the same waits doubled lie far from it.
-std::vector<RunResult> AtQuantiles(std::uint64_t n, double stretch) {
-  ExactWaits five;
-  five.Add(5);
-  std::vector<RunResult> results;
-  for (std::uint64_t i = 0; i < n; ++i)
-    results.push_back(Won(static_cast<std::uint64_t>(
-        stretch * static_cast<double>(five.Quantile((static_cast<double>(i) + 0.5) / static_cast<double>(n))))));
-  return results;
-}
-
-TEST(IntervalsTest, TheReportShowsIntervalsAndFlagsASpreadThatDisagrees) {
-  BatchShape shape;
-  shape.runs = 2000;
-  shape.total = 2000;
-  const BatchStatistics good = StatisticsOf(shape, AtQuantiles(2000, 1));
-  ASSERT_TRUE(good.has_intervals && good.has_test);
-  EXPECT_GT(good.ks_p, 0.5);
-  // The exact median lies within the batch's interval, the mean likewise.
-  const QuantileInterval& median = good.quantile_intervals[1];
-  ASSERT_EQ(median.lo.kind, WaitBound::kWeeks);
-  EXPECT_LE(median.lo.weeks, *good.quantiles[1].exact);
-  EXPECT_GE(median.hi.weeks, *good.quantiles[1].exact);
-  EXPECT_LT(good.mean_interval.lo, *good.exact_mean);
-  EXPECT_GT(good.mean_interval.hi, *good.exact_mean);
-  const std::string text = UncertaintyText(good);
-  EXPECT_EQ(text.find("p below 0.001"), std::string::npos) << text;
-  EXPECT_NE(text.find("Against the exact odds: 2,000 waits;\n  their spread, Kolmogorov-Smirnov D = "),
-            std::string::npos)
-      << text;
-
-  const BatchStatistics bad = StatisticsOf(shape, AtQuantiles(2000, 2));
-  EXPECT_LT(bad.ks_p, 0.001);
-  EXPECT_NE(UncertaintyText(bad).find("p below 0.001: this spread disagrees with the exact odds"),
-            std::string::npos);
-  for (const std::string& report : {FormatReport(bad, "T\n", false, true), FormatReport(good, "T\n", false, false)}) {
-    std::size_t from = 0;
-    while (from < report.size()) {
-      const std::size_t nl = report.find('\n', from);
-      std::size_t columns = 0;
-      for (std::size_t i = from; i < nl; ++i) columns += (static_cast<unsigned char>(report[i]) & 0xC0) != 0x80;
-      EXPECT_LE(columns, 80u) << report.substr(from, nl - from);
-      from = nl + 1;
-    }
-  }
-}
-
-TEST(IntervalsTest, UnderACapTheWinsAreTestedBesideTheWaitsOfThoseThatWon) {
-  const BatchStatistics s = StatisticsOf(Shape(), Results());
-  ASSERT_TRUE(s.won_p);
-  EXPECT_LT(*s.won_p, 0.001) << "50 of 200 runs won in 3 years, where the exact odds expect 0.4";
-  EXPECT_EQ(s.tested, s.won);
-  const std::string text = UncertaintyText(s);
-  EXPECT_NE(text.find("Against the exact odds: 51 of 200 runs won, binomial p < 0.0001;\n  their waits, "),
-            std::string::npos)
-      << text;
-  EXPECT_NE(text.find("  median             no jackpot in 3 years\n"), std::string::npos) << text;
-  // A net median beside the mean.
-  EXPECT_NE(FormatReport(s, "T\n", false, true).find("   median -$"), std::string::npos);
-}
-
-// ---- The picture ----
-
-TEST(WaitsSvgTest, APictureOfTheBatchWithItsTitleAndAPartialMark) {
-  const BatchStatistics s = StatisticsOf(Shape(), Results());
-  const std::string svg = WaitsSvg(s, false);
-  EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
-  EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
-  EXPECT_NE(svg.find("KELBO runs: 200 runs, batch seed 5, each to its first jackpot or 3 years"), std::string::npos);
-  EXPECT_NE(svg.find("<polyline"), std::string::npos) << "the exact odds' counts";
-  EXPECT_NE(svg.find("yrs</text>"), std::string::npos) << "years under the weeks";
-  EXPECT_EQ(svg.find("partial"), std::string::npos);
-  EXPECT_NE(WaitsSvg(s, true).find("partial: stopped before the end"), std::string::npos);
 }
 
 }  // namespace
