@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/drawing.h"
 #include "game/game_state.h"
 
 namespace kelbo {
@@ -89,9 +90,9 @@ void ExpectSameAsTheRecordsRoad(const GameState& start, std::uint64_t seed, std:
 TEST(WeekWaysTest, ThePortableWayRunsEverywhereAndOneIsChosen) {
   ASSERT_FALSE(WeekWays().empty());
   EXPECT_STREQ(WeekWays()[0].name, "portable");
-  EXPECT_TRUE(WeekWays()[0].runs_here());
-  EXPECT_TRUE(ChosenWeekWay().runs_here());
-  EXPECT_EQ(&ChosenWeekWay(), WeekWaysHere().back()) << "the last way that runs here";
+  EXPECT_TRUE(WeekWays()[0].runs_on(ThisProcessor()));
+  EXPECT_EQ(&ChosenWeekWay(), &WeekWayFor(ThisProcessor()));
+  EXPECT_TRUE(ChosenWeekWay().runs_on(ThisProcessor()));
 }
 
 // Week by week: every drawing the same.
@@ -107,6 +108,61 @@ TEST(WeekWaysTest, EveryWayKeepsTheSameRecordOverLongStretchesToTheJackpot) {
   ExpectSameAsTheRecordsRoad(RecordWithRandomSets(1), 1, 2'000'000, {65'536, 254, 255, 256, 1, 100'003});
   for (const std::uint64_t seed : {424242u, 2026u})
     ExpectSameAsTheRecordsRoad(RecordWithRandomSets(seed), seed, 1'000'000, {100'000, 7, 1'023});
+}
+
+// A record whose set 1 holds the drawing of the given week of the seed's
+// weeks, the other sets random; set 2 holds a number twice when asked (the
+// sets then score by the counts).
+GameState RecordWinningInWeek(std::uint64_t seed, std::uint64_t week, bool by_mask) {
+  GameState game = RecordWithRandomSets(seed + 100);
+  Xoshiro256 gen;
+  gen.Seed(seed);
+  for (std::uint64_t i = 1; i < week; ++i) drawing::DrawSix<drawing::PortablePlace>(gen);
+  const drawing::Six six = drawing::DrawSix<drawing::PortablePlace>(gen);
+  for (std::size_t j = 0; j < 6; ++j) game.PickSets[1].Numbers[j + 1] = NumberText(static_cast<int>(six.numbers[j]));
+  if (!by_mask) game.PickSets[2].Numbers[2] = game.PickSets[2].Numbers[1];
+  CountPickSets(game);
+  EXPECT_EQ(game.SetsByMask, by_mask);
+  return game;
+}
+
+// A jackpot where a keeping's block of 255 weeks, its lanes or a stretch
+// begins or ends: in the first week of all, the first week of a later
+// stretch, the last and the first week of a block, the last week of a
+// stretch, the first week after the lanes went into the record. A keeping
+// that saw a six only beside other tallies missed one that came first.
+TEST(WeekWaysTest, EveryWayEndsOnAJackpotAtTheEdgesOfItsBlocksAndStretches) {
+  struct Case {
+    const char* where;
+    std::uint64_t week;
+    std::vector<std::uint64_t> lengths;
+  };
+  const Case cases[] = {
+      {"the first week", 1, {1'000}},
+      {"the first week of a stretch of one", 1, {1}},
+      {"the first week of the second stretch", 101, {100, 1'000}},
+      {"the last week of the first block", 255, {1'000}},
+      {"the first week of the second block", 256, {1'000}},
+      {"the last week of a stretch", 300, {300}},
+      {"the last week of a stretch that ends a block", 510, {510, 7}},
+      {"the last week of a stretch of 255", 255, {255}},
+      {"the first week after the lanes went into the record", 65'536, {100'000}},
+  };
+  for (const Case& c : cases) {
+    for (const bool by_mask : {true, false}) {
+      for (const std::uint64_t seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(std::string(c.where) + (by_mask ? ", sets by mask" : ", a set with a number twice") +
+                     ", seed " + std::to_string(seed));
+        const GameState start = RecordWinningInWeek(seed, c.week, by_mask);
+        const Played road = Play(nullptr, start, seed, c.week + 1'000, c.lengths);
+        std::uint64_t weeks = 0;
+        for (const std::uint64_t k : road.stretches) weeks += k;
+        ASSERT_EQ(weeks, c.week) << "the record's road wins in the week given";
+        ASSERT_EQ(road.after.back().tallies[3], 1);
+        ExpectSameAsTheRecordsRoad(start, seed, c.week + 1'000, c.lengths);
+      }
+    }
+  }
 }
 
 // Sets that hold a number twice score by the counts (an AVX-512 way falls
