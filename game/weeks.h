@@ -1,5 +1,6 @@
 // Stretches of weeks: PlayWeek again and again up to a jackpot, on the
-// fastest way of placing and keeping that this processor runs, chosen once.
+// fastest way of placing and keeping that this processor runs (or the one
+// KELBO_WAY names), chosen once at start-up.
 // The fast weeks of the interactive program and every run of the batch mode
 // play their weeks here.
 #pragma once

@@ -1,7 +1,7 @@
 // Uniform indices of mixed radices cut from one word of the generator, and
-// the word that gives them back: the generator's side of a drawing (the
-// game's radices are in game/week_cut.h), with its inverse so that a scripted
-// source can make the word for the indices a test wants.
+// the word that gives them back: the generator's side of a drawing, whose
+// radices are its user's, with the inverse so that a scripted source can make
+// the word for the indices a test wants.
 #pragma once
 
 #include <array>
