@@ -67,7 +67,7 @@ int Run(int argc, char** argv, std::unique_ptr<kelbo::SystemPlatform>* system) {
   if (kelbo::AsksForRuns(args)) return ChooseTheWeekWay() ? kelbo::RunsMain(args) : 2;
   if (kelbo::AsksForReport(args)) return kelbo::ReportMain(args);
 
-  // The usage lines and the keys, without the full screen.
+  // The usage lines, the keys and the environment, without the full screen.
   if (!args.empty() && args[0] == "--help") {
     std::fputs((kelbo::UsageText() + "\n" + kelbo::KeyHelpText() + "\n" + EnvironmentText()).c_str(), stdout);
     return 0;

@@ -221,10 +221,11 @@ TEST(WeekWayRuleTest, ANamedWayIsTakenOnlyWhereItRuns) {
     std::string way;      // taken, or "" when refused
     std::string problem;  // the line, when refused
   };
+  const std::string every = WeekWays().size() == 1 ? "portable" : "portable, avx512, pdep or pdep+avx512";
   std::vector<Case> cases = {
       {"portable", &kIceLakeSp, "portable", ""},
       {"portable", &arm64, "portable", ""},
-      {"sse9", &kIceLakeSp, "", "KELBO_WAY must be " + std::string(WeekWays().size() == 1 ? "portable" : "portable, avx512, pdep or pdep+avx512") + ", not \"sse9\""},
+      {"sse9", &kIceLakeSp, "", "KELBO_WAY must be " + every + ", not \"sse9\""},
       {"PORTABLE", &kIceLakeSp, "", "not \"PORTABLE\""},
       {"pdep\n2", &kIceLakeSp, "", "not \"pdep\\x0a2\""},
       {" pdep", &kIceLakeSp, "", "not \" pdep\""},
