@@ -98,8 +98,7 @@ const bool kOneJobRegistered = [] {
         ->ComputeStatistics("min", Fastest);
   };
   add("today", nullptr);
-  for (const WeekWay& way : WeekWays())
-    if (way.runs_here()) add(way.name, &way);
+  for (const WeekWay* way : WeekWaysHere()) add(way->name, way);
   return true;
 }();
 

@@ -101,10 +101,9 @@ std::uint64_t PlayToday(GameState& game, Xoshiro256& gen, std::uint64_t n) {
 const bool kWeeklyRulesRegistered = [] {
   benchmark::RegisterBenchmark("BM_WeeklyRules/today", WeeksInStretches, PlayToday)
       ->ComputeStatistics("min", Fastest);
-  for (const WeekWay& way : WeekWays())
-    if (way.runs_here())
-      benchmark::RegisterBenchmark((std::string("BM_WeeklyRules/") + way.name).c_str(), WeeksInStretches, way.play)
-          ->ComputeStatistics("min", Fastest);
+  for (const WeekWay* way : WeekWaysHere())
+    benchmark::RegisterBenchmark((std::string("BM_WeeklyRules/") + way->name).c_str(), WeeksInStretches, way->play)
+        ->ComputeStatistics("min", Fastest);
   return true;
 }();
 

@@ -16,7 +16,7 @@ set(KELBO_LAYER_PATHS
   "sim/=sim"
   "runs/=runs"
   "main/=main"
-  "tests/support/=test_toolkit"
+  "tests/support/=test_support"
   "tests/toolkit/=test_toolkit"
   "tests/game/=test_game"
   "tests/screenlib/=test_screenlib"
@@ -48,17 +48,21 @@ set(KELBO_MAY_sim sim screens screenlib game toolkit toolkit_core)
 # The batch mode stands on the game core alone: no screen, no terminal.
 set(KELBO_MAY_runs runs game toolkit_core)
 set(KELBO_MAY_main main sim runs screens screenlib game toolkit toolkit_core backend)
-set(KELBO_MAY_test_toolkit test_toolkit toolkit toolkit_core backend)
-set(KELBO_MAY_test_game test_game test_toolkit game toolkit_core)
-set(KELBO_MAY_test_screenlib test_screenlib test_toolkit screenlib toolkit toolkit_core)
-set(KELBO_MAY_test_screens test_screens test_toolkit screens screenlib game toolkit toolkit_core)
+# The tests' fakes stand on the toolkit; their scripted source makes a week's
+# word by the game's radices (game/week_cut.h, a header alone: the toolkit's
+# tests link no game).
+set(KELBO_MAY_test_support test_support toolkit toolkit_core backend game)
+set(KELBO_MAY_test_toolkit test_toolkit test_support toolkit toolkit_core backend)
+set(KELBO_MAY_test_game test_game test_support game toolkit_core)
+set(KELBO_MAY_test_screenlib test_screenlib test_support screenlib toolkit toolkit_core)
+set(KELBO_MAY_test_screens test_screens test_support screens screenlib game toolkit toolkit_core)
 set(KELBO_MAY_test_sim
-    test_sim test_screens test_toolkit sim screens screenlib game toolkit toolkit_core backend)
+    test_sim test_screens test_support sim screens screenlib game toolkit toolkit_core backend)
 set(KELBO_MAY_test_runs test_runs runs game toolkit_core)
 set(KELBO_MAY_test_layers test_layers)
-set(KELBO_MAY_test_tool test_tool test_toolkit toolkit toolkit_core backend)
-set(KELBO_MAY_test_e2e test_e2e test_toolkit toolkit toolkit_core)
-set(KELBO_MAY_fuzz fuzz test_toolkit toolkit toolkit_core)
+set(KELBO_MAY_test_tool test_tool test_support toolkit toolkit_core backend)
+set(KELBO_MAY_test_e2e test_e2e test_support toolkit toolkit_core)
+set(KELBO_MAY_fuzz fuzz test_support toolkit toolkit_core)
 set(KELBO_MAY_bench bench sim runs screens screenlib game toolkit toolkit_core backend)
 
 # System headers of the machine itself: only these layers may include them.

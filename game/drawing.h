@@ -1,5 +1,5 @@
 // The week's drawing from one 64-bit word of the generator: the word cut into
-// six indices (toolkit/core/word_cut.h), each index placed among the numbers
+// six indices (game/week_cut.h), each index placed among the numbers
 // not yet drawn, here in two ways that give the same numbers: with BMI2's
 // pdep where it is fast, and portably everywhere.
 //
@@ -8,7 +8,7 @@
 // number not yet drawn comes, six times):
 // 1. Each half of the word gives a uniform ordered triple of indices, below
 //    (49, 48, 47) for the low half and (46, 45, 44) for the high one, once
-//    its biased zone is rejected (the argument is in word_cut.h).
+//    its biased zone is rejected (the argument is in toolkit/core/word_cut.h).
 // 2. A word is taken only when neither half lies in its zone; otherwise it is
 //    thrown away whole and the next word taken (about once in 47,000 weeks).
 //    The words taken are all pairs of an accepted low half and an accepted
@@ -27,7 +27,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "toolkit/core/word_cut.h"
+#include "game/week_cut.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

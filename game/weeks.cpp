@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <bit>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <cpuid.h>
@@ -187,8 +188,6 @@ inline std::uint64_t PlayKeptInRegisters(GameState& game, Xoshiro256& gen, std::
   return PlayKeptInRegisters<drawing::PortablePlace>(game, gen, n);
 }
 
-bool Everywhere() { return true; }
-
 #if defined(__x86_64__)
 
 #define KELBO_AVX512 "avx512f,avx512bw,avx512vpopcntdq"
@@ -282,75 +281,174 @@ class Avx512Keeping {
   return PlayWeeksOn<drawing::PdepPlace, Avx512Keeping>(game, gen, n);
 }
 
-// The rule for pdep: BMI2, and not one of the processors that run pdep in
-// microcode. __builtin_cpu_supports("bmi2") cannot tell those: AMD's (and
-// Hygon's, which are Zen) before Zen 3, that is of a family below 0x19
-// (Excavator 0x15, Zen and Zen 2 0x17, Hygon Dhyana 0x18), take from 18 to
-// some 300 cycles by the bits of the mask, where Intel since Haswell and AMD
-// since Zen 3 take 3. Read from CPUID: the vendor (leaf 0) and the family
-// (leaf 1: the base family, plus the extended one when the base is 0xF).
-bool FastPdep() {
-  __builtin_cpu_init();
-  if (!__builtin_cpu_supports("bmi2")) return false;
+#endif
+
+// ---- Which ways a processor runs, and which it runs fast ----
+//
+// Pure functions of what the processor says (ProcessorFacts), so that the
+// tests can put any processor to them; the start-up gives them this one's.
+
+bool Everywhere(const ProcessorFacts&) { return true; }
+
+#if defined(__x86_64__)
+
+constexpr bool Bit(std::uint64_t word, unsigned bit) { return ((word >> bit) & 1) != 0; }
+
+// BMI1 and BMI2: what the pdep way is compiled for.
+bool HasBmi(const ProcessorFacts& cpu) { return cpu.x86_64 && Bit(cpu.leaf7_ebx, 3) && Bit(cpu.leaf7_ebx, 8); }
+
+// The family of leaf 1's signature: the base family, plus the extended one
+// when the base is 0xF.
+unsigned Family(std::uint32_t signature) {
+  const unsigned base = (signature >> 8) & 0xF;
+  return base == 0xF ? base + ((signature >> 20) & 0xFF) : base;
+}
+
+// pdep is fast on Intel since Haswell and on AMD since Zen 3 (3 cycles).
+// AMD's processors of a family below 0x19 (Excavator 0x15, Zen and Zen 2
+// 0x17) and Hygon's (Zen, Dhyana 0x18) run it in microcode, from 18 to some
+// 300 cycles by the bits of the mask: the feature bit alone cannot tell them.
+bool FastPdep(const ProcessorFacts& cpu) {
+  if (!HasBmi(cpu)) return false;
+  const bool zen_like = cpu.vendor == "AuthenticAMD" || cpu.vendor == "HygonGenuine";
+  return !zen_like || Family(cpu.signature) >= 0x19;
+}
+
+// XCR0's bits for the 512-bit registers: SSE (1), the upper halves of the YMM
+// registers (2), the opmask registers (5), the upper halves of ZMM0 to 15
+// (6) and ZMM16 to 31 (7).
+constexpr std::uint64_t kZmmState = 0b1110'0110;
+
+// AVX-512 as the AVX-512 keeping uses it: the Foundation, byte and word
+// lanes (BW) and the popcount of 64-bit lanes (VPOPCNTDQ), which Intel's
+// servers before Ice Lake (Skylake-SP, Cascade Lake) lack; with the
+// operating system saving the registers (OSXSAVE, then XCR0), which a
+// virtual machine or a kernel may not.
+bool HasAvx512(const ProcessorFacts& cpu) {
+  return cpu.x86_64 && Bit(cpu.leaf7_ebx, 16) && Bit(cpu.leaf7_ebx, 30) && Bit(cpu.leaf7_ecx, 14) &&
+         Bit(cpu.features_ecx, 27) && (cpu.xcr0 & kZmmState) == kZmmState;
+}
+
+bool HasBmiAndAvx512(const ProcessorFacts& cpu) { return HasBmi(cpu) && HasAvx512(cpu); }
+bool FastPdepAndAvx512(const ProcessorFacts& cpu) { return FastPdep(cpu) && HasAvx512(cpu); }
+
+ProcessorFacts ReadThisProcessor() {
+  ProcessorFacts cpu;
+  cpu.x86_64 = true;
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (__get_cpuid(0, &eax, &ebx, &ecx, &edx) == 0) return false;
-  // "AuthenticAMD" and "HygonGenuine" in EBX, EDX, ECX: their first four letters.
-  const bool amd = ebx == 0x68747541;    // "Auth"
-  const bool hygon = ebx == 0x6F677948;  // "Hygo"
-  if (!amd && !hygon) return true;
-  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
-  unsigned family = (eax >> 8) & 0xF;
-  if (family == 0xF) family += (eax >> 20) & 0xFF;
-  return family >= 0x19;
+  if (__get_cpuid(0, &eax, &ebx, &ecx, &edx) == 0) return cpu;
+  const unsigned top_leaf = eax;
+  // The vendor's twelve letters in EBX, EDX, ECX.
+  char vendor[12];
+  std::memcpy(vendor, &ebx, 4);
+  std::memcpy(vendor + 4, &edx, 4);
+  std::memcpy(vendor + 8, &ecx, 4);
+  cpu.vendor.assign(vendor, sizeof vendor);
+  if (top_leaf >= 1) {
+    __cpuid(1, eax, ebx, ecx, edx);
+    cpu.signature = eax;
+    cpu.features_ecx = ecx;
+  }
+  if (top_leaf >= 7) {
+    __cpuid_count(7, 0, eax, ebx, ecx, edx);
+    cpu.leaf7_ebx = ebx;
+    cpu.leaf7_ecx = ecx;
+  }
+  // XGETBV faults where the system has not turned it on (OSXSAVE clear).
+  if (Bit(cpu.features_ecx, 27)) {
+    unsigned low = 0, high = 0;
+    asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    cpu.xcr0 = std::uint64_t{high} << 32 | low;
+  }
+  return cpu;
 }
 
-// The rule for AVX-512: the Foundation, byte and word lanes (BW) and the
-// popcount of 64-bit lanes (VPOPCNTDQ): Intel since Ice Lake, AMD since
-// Zen 4; with the operating system keeping the 512-bit registers, which
-// __builtin_cpu_supports checks.
-bool Avx512Popcount() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vpopcntdq");
-}
+#else
 
-bool PdepAndAvx512() { return FastPdep() && Avx512Popcount(); }
+ProcessorFacts ReadThisProcessor() { return {}; }
 
 #endif
 
-// Portable first; the choice takes the last that runs here.
+// Portable first; a processor's way is the last that runs fast on it. A
+// way's fast_on holds only where its runs_on does.
 constexpr WeekWay kWays[] = {
-    {"portable", Everywhere, PlayPortable},
+    {"portable", Everywhere, Everywhere, PlayPortable},
 #if defined(__x86_64__)
-    {"avx512", Avx512Popcount, PlayAvx512},
-    {"pdep", FastPdep, PlayPdep},
-    {"pdep+avx512", PdepAndAvx512, PlayPdepAvx512},
+    {"avx512", HasAvx512, HasAvx512, PlayAvx512},
+    {"pdep", HasBmi, FastPdep, PlayPdep},
+    {"pdep+avx512", HasBmiAndAvx512, FastPdepAndAvx512, PlayPdepAvx512},
 #endif
 };
 
-const WeekWay* ChooseWay() {
-  const WeekWay* chosen = &kWays[0];
-  for (const WeekWay& way : kWays)
-    if (way.runs_here()) chosen = &way;
-  return chosen;
+std::string Names(const std::vector<const WeekWay*>& ways) {
+  std::string out;
+  for (std::size_t i = 0; i < ways.size(); ++i) {
+    if (i > 0) out += i + 1 == ways.size() ? " or " : ", ";
+    out += ways[i]->name;
+  }
+  return out;
+}
+
+// A name from the environment, on one line whatever it holds.
+std::string Printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    }
+  }
+  return out;
 }
 
 std::atomic<const WeekWay*> g_in_use{nullptr};
 
 }  // namespace
 
+const ProcessorFacts& ThisProcessor() {
+  static const ProcessorFacts cpu = ReadThisProcessor();
+  return cpu;
+}
+
 std::span<const WeekWay> WeekWays() { return kWays; }
 
-std::vector<const WeekWay*> WeekWaysHere() {
+std::vector<const WeekWay*> WeekWaysOn(const ProcessorFacts& cpu) {
   std::vector<const WeekWay*> ways;
-  for (const WeekWay& way : WeekWays())
-    if (way.runs_here()) ways.push_back(&way);
+  for (const WeekWay& way : kWays)
+    if (way.runs_on(cpu)) ways.push_back(&way);
   return ways;
 }
 
-const WeekWay& ChosenWeekWay() {
-  static const WeekWay* const chosen = ChooseWay();
+std::vector<const WeekWay*> WeekWaysHere() { return WeekWaysOn(ThisProcessor()); }
+
+const WeekWay& WeekWayFor(const ProcessorFacts& cpu) {
+  const WeekWay* chosen = &kWays[0];
+  for (const WeekWay& way : kWays)
+    if (way.fast_on(cpu)) chosen = &way;
   return *chosen;
+}
+
+const WeekWay& ChosenWeekWay() {
+  static const WeekWay& chosen = WeekWayFor(ThisProcessor());
+  return chosen;
+}
+
+WeekWayChoice ChooseWeekWay(std::string_view name, const ProcessorFacts& cpu) {
+  if (name.empty()) return {&WeekWayFor(cpu), ""};
+  for (const WeekWay& way : kWays) {
+    if (name != way.name) continue;
+    if (way.runs_on(cpu)) return {&way, ""};
+    return {nullptr, "KELBO_WAY=" + std::string(name) + " does not run on this processor, which runs " +
+                         Names(WeekWaysOn(cpu))};
+  }
+  std::vector<const WeekWay*> all;
+  for (const WeekWay& way : kWays) all.push_back(&way);
+  return {nullptr, "KELBO_WAY must be " + Names(all) + ", not \"" + Printable(name) + "\""};
 }
 
 void UseWeekWay(const WeekWay* way) { g_in_use.store(way, std::memory_order_relaxed); }

@@ -1,13 +1,16 @@
 // Stretches of weeks: PlayWeek again and again up to a jackpot, on the
-// fastest way of placing and keeping that this processor runs, chosen once.
+// fastest way of placing and keeping that this processor runs (or the one
+// KELBO_WAY names), chosen once at start-up.
 // The fast weeks of the interactive program and every run of the batch mode
 // play their weeks here.
 #pragma once
 
 #include <cstdint>
 #include <span>
-#include <vector>
+#include <string>
+#include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "game/game_state.h"
 #include "toolkit/core/random_generator.h"
@@ -69,23 +72,57 @@ inline std::uint64_t PlayWeeksOn(GameState& game, Gen& gen, std::uint64_t n) {
   }
 }
 
+// What a processor says of itself, all that the choice of a way reads: on
+// x86-64 the answers of CPUID and XGETBV as they come (a virtual machine or a
+// kernel may hide features and registers), elsewhere nothing.
+struct ProcessorFacts {
+  bool x86_64 = false;
+  std::string vendor;              // leaf 0: "GenuineIntel", "AuthenticAMD", "HygonGenuine", ...
+  std::uint32_t signature = 0;     // leaf 1, EAX: stepping, model, family and extended family
+  std::uint32_t features_ecx = 0;  // leaf 1, ECX: OSXSAVE (bit 27)
+  std::uint32_t leaf7_ebx = 0;     // leaf 7, subleaf 0, EBX: BMI1 (3), BMI2 (8), AVX512F (16), AVX512BW (30)
+  std::uint32_t leaf7_ecx = 0;     // leaf 7, subleaf 0, ECX: AVX512_VPOPCNTDQ (14)
+  std::uint64_t xcr0 = 0;          // XGETBV(0) where OSXSAVE is set: the registers the system saves
+};
+
+// This machine's answers, read once.
+const ProcessorFacts& ThisProcessor();
+
 // One way of playing the weeks, compiled for the processor features it
 // needs. Every way gives the same drawings, counts and tallies.
 struct WeekWay {
-  const char* name;     // "pdep+avx512", "pdep", "avx512", "portable"
-  bool (*runs_here)();  // whether this processor runs it, and well
+  const char* name;  // "portable", "avx512", "pdep", "pdep+avx512"
+  // Whether a processor has all the way uses: one that has not dies on an
+  // illegal instruction.
+  bool (*runs_on)(const ProcessorFacts& cpu);
+  // Whether the way also plays faster there than those before it.
+  bool (*fast_on)(const ProcessorFacts& cpu);
   std::uint64_t (*play)(GameState& game, Xoshiro256& gen, std::uint64_t n);  // as PlayWeeksOn
 };
 
 // Every way compiled in, the portable one first (the others only on x86-64).
 std::span<const WeekWay> WeekWays();
-// Those of them this processor runs (the portable one always among them).
+// Those of them a processor runs (the portable one always among them), and
+// those this one runs.
+std::vector<const WeekWay*> WeekWaysOn(const ProcessorFacts& cpu);
 std::vector<const WeekWay*> WeekWaysHere();
-// The way chosen at the first call: the last of WeekWays that runs here
-// (the rules are in game/weeks.cpp).
+// The way for a processor: the last of WeekWays that runs fast on it (the
+// rules are in game/weeks.cpp); ChosenWeekWay is this one's, chosen at the
+// first call.
+const WeekWay& WeekWayFor(const ProcessorFacts& cpu);
 const WeekWay& ChosenWeekWay();
-// For the tests and benchmarks: every stretch from now on on this way, or,
-// given null, on the chosen one again.
+
+// The way a run plays on: a name given (KELBO_WAY), or, given "", the
+// processor's own. A name that no way has, or of a way the processor does
+// not run, gives no way and the one line that says why.
+struct WeekWayChoice {
+  const WeekWay* way = nullptr;
+  std::string problem;
+};
+WeekWayChoice ChooseWeekWay(std::string_view name, const ProcessorFacts& cpu);
+
+// Every stretch from now on on this way (the start-up's choice, a test's or
+// a benchmark's), or, given null, on the chosen one again.
 void UseWeekWay(const WeekWay* way);
 
 // Up to n weeks on the system's generator, on the way in use: as PlayWeeksOn.

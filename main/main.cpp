@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "screens/key_help.h"
+#include "game/weeks.h"
 #include "sim/command_line.h"
 #include "sim/program.h"
 #include "runs/report_main.h"
@@ -25,6 +26,34 @@ bool AsksForARun(const std::vector<std::string>& args) {
   return mode == "r" || mode == "R" || mode == "i" || mode == "I";
 }
 
+// The way the weeks are played: this processor's, or the one KELBO_WAY
+// names (empty counts as not set). A name of no way, or of one this
+// processor cannot run, is refused with one line rather than left to die on
+// an illegal instruction. False once refused.
+bool ChooseTheWeekWay() {
+  const char* name = std::getenv("KELBO_WAY");
+  const kelbo::WeekWayChoice choice = kelbo::ChooseWeekWay(name != nullptr ? name : "", kelbo::ThisProcessor());
+  if (choice.way == nullptr) {
+    std::fprintf(stderr, "kelbo: %s\n", choice.problem.c_str());
+    return false;
+  }
+  kelbo::UseWeekWay(choice.way);
+  return true;
+}
+
+// The variables the runs read, for --help: the ways from the table.
+std::string EnvironmentText() {
+  std::string all, here;
+  for (const kelbo::WeekWay& way : kelbo::WeekWays()) all += (all.empty() ? "" : "|") + std::string(way.name);
+  for (const kelbo::WeekWay* way : kelbo::WeekWaysHere()) here += (here.empty() ? "" : ", ") + std::string(way->name);
+  return "Environment:\n"
+         "  KELBO_SEED=S      r and i replay the run of seed S (0 to 18446744073709551615)\n"
+         "  KELBO_WAY=" + all + "\n"
+         "                    r, i and runs play their weeks that way; an unknown way, or\n"
+         "                    one this processor cannot run, is refused (exit code 2).\n"
+         "                    This processor runs " + here + ".\n";
+}
+
 // Prints without allocating: it may report that memory ran out.
 int Fail(const char* what, const char* detail = "") {
   std::fprintf(stderr, "kelbo: %s%s\n", what, detail);
@@ -35,12 +64,12 @@ int Fail(const char* what, const char* detail = "") {
 int Run(int argc, char** argv, std::unique_ptr<kelbo::SystemPlatform>* system) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   // The batch mode before anything else: it needs neither terminal nor speaker.
-  if (kelbo::AsksForRuns(args)) return kelbo::RunsMain(args);
+  if (kelbo::AsksForRuns(args)) return ChooseTheWeekWay() ? kelbo::RunsMain(args) : 2;
   if (kelbo::AsksForReport(args)) return kelbo::ReportMain(args);
 
-  // The usage lines and the keys, without the full screen.
+  // The usage lines, the keys and the environment, without the full screen.
   if (!args.empty() && args[0] == "--help") {
-    std::fputs((kelbo::UsageText() + "\n" + kelbo::KeyHelpText()).c_str(), stdout);
+    std::fputs((kelbo::UsageText() + "\n" + kelbo::KeyHelpText() + "\n" + EnvironmentText()).c_str(), stdout);
     return 0;
   }
 
@@ -53,6 +82,7 @@ int Run(int argc, char** argv, std::unique_ptr<kelbo::SystemPlatform>* system) {
                    seed);
       return 2;
     }
+    if (!ChooseTheWeekWay()) return 2;
   }
 
   const std::string problem = kelbo::InteractiveTerminalProblem();

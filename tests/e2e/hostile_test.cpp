@@ -85,6 +85,90 @@ TEST(NoTerminal, AnInvalidReplaySeedIsRefusedBeforeTheTerminalIsTouched) {
   EXPECT_TRUE(r.status.ExitedWith(0)) << r.status.Describe() << r.err;
 }
 
+// The ways of playing the weeks, as --help lists them: every one, and those
+// this processor runs.
+struct Ways {
+  std::vector<std::string> all, here;
+};
+
+std::vector<std::string> Split(const std::string& text, const std::string& by) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find(by, from)) != std::string::npos; from = at + by.size())
+    parts.push_back(text.substr(from, at - from));
+  parts.push_back(text.substr(from));
+  return parts;
+}
+
+Ways WaysInTheHelp() {
+  const PlainResult help = RunPlain(Kelbo({"--help"}), "", 5s);
+  const std::string& out = help.out;
+  Ways w;
+  const std::size_t all = out.find("KELBO_WAY=");
+  const std::size_t here = out.find("This processor runs ");
+  if (all == std::string::npos || here == std::string::npos) return w;
+  const std::size_t all_from = all + std::string_view("KELBO_WAY=").size();
+  w.all = Split(out.substr(all_from, out.find('\n', all_from) - all_from), "|");
+  const std::size_t here_from = here + std::string_view("This processor runs ").size();
+  w.here = Split(out.substr(here_from, out.find(".\n", here_from) - here_from), ", ");
+  return w;
+}
+
+// A way forced by KELBO_WAY: a name of no way, or of one this processor
+// cannot run, is refused with one line and exit code 2, before the terminal
+// is touched, by the interactive program and the batch mode alike; each way
+// it runs plays the batch that no way forced plays.
+TEST(NoTerminal, AForcedWayIsRefusedUnlessThisProcessorRunsIt) {
+  const Ways ways = WaysInTheHelp();
+  ASSERT_FALSE(ways.all.empty());
+  ASSERT_FALSE(ways.here.empty());
+  EXPECT_EQ(ways.all.front(), "portable");
+  EXPECT_EQ(ways.here.front(), "portable");
+  std::vector<std::string> refused = {"sse9", "PORTABLE", "pdep,avx512"};
+  // A way this processor cannot run, where there is one.
+  for (const std::string& way : ways.all)
+    if (std::find(ways.here.begin(), ways.here.end(), way) == ways.here.end()) refused.push_back(way);
+  for (const std::string& way : refused) {
+    SCOPED_TRACE(way);
+    for (const char* mode : {"r", "i"}) {
+      Options o = Kelbo({mode, "n"});
+      o.env.emplace_back("KELBO_WAY", way);
+      o.stderr_to_pipe = true;
+      PtySession s(o);
+      const ExitStatus st = s.WaitExit(10s);
+      EXPECT_TRUE(st.ExitedWith(2)) << mode << ": " << st.Describe();
+      ExpectOneLineOnStderr(s.Stderr());
+      EXPECT_NE(s.Stderr().find("KELBO_WAY"), std::string::npos) << s.Stderr();
+      EXPECT_NE(s.Stderr().find(way), std::string::npos) << s.Stderr();
+      EXPECT_EQ(s.Output(), "") << mode;
+    }
+    Options o = Kelbo({"runs", "2", "--years", "1", "--seed", "3"});
+    o.env.emplace_back("KELBO_WAY", way);
+    const PlainResult r = RunPlain(o, "", 20s);
+    EXPECT_TRUE(r.status.ExitedWith(2)) << r.status.Describe();
+    ExpectOneLineOnStderr(r.err);
+    EXPECT_NE(r.err.find("KELBO_WAY"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+
+  const PlainResult unforced = RunPlain(Kelbo({"runs", "300", "--years", "1", "--seed", "3", "--csv", "-"}), "", 30s);
+  ASSERT_TRUE(unforced.status.ExitedWith(0)) << unforced.status.Describe() << unforced.err;
+  std::vector<std::string> taken = ways.here;
+  taken.emplace_back("");  // empty: as not set
+  for (const std::string& way : taken) {
+    SCOPED_TRACE(way);
+    Options o = Kelbo({"runs", "300", "--years", "1", "--seed", "3", "--csv", "-"});
+    o.env.emplace_back("KELBO_WAY", way);
+    const PlainResult r = RunPlain(o, "", 30s);
+    EXPECT_TRUE(r.status.ExitedWith(0)) << r.status.Describe() << r.err;
+    EXPECT_EQ(r.out, unforced.out) << "the same rows";
+  }
+  Options o = Kelbo({"r", "n"});
+  o.env.emplace_back("KELBO_WAY", "portable");
+  PtySession s(o);
+  EXPECT_TRUE(s.WaitForText(" KELBO ", 10s)) << s.ScreenText();
+}
+
 // ---- Poorer terminals: same layout ----
 
 // Compares b's screen with a's: ASCII glyphs must be the same, other glyphs

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "game/game_state.h"
+#include "game/week_cut.h"
 #include "tests/support/fakes.h"
-#include "toolkit/core/word_cut.h"
 
 namespace kelbo {
 namespace {

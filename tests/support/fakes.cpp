@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "toolkit/core/word_cut.h"
+#include "game/week_cut.h"
 #include "toolkit/cp437.h"
 #include "toolkit/toolkit.h"
 

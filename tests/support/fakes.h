@@ -144,7 +144,7 @@ class ScriptedRandom : public RandomSource {
   std::uint32_t Below(std::uint32_t n) override;
   // The word whose drawing (game/drawing.h) gives the next six numbers queued,
   // drawn in this order: its indices are each number's rank among those not
-  // yet drawn, cut back into the word (toolkit/core/word_cut.h). A number
+  // yet drawn, cut back into the word (game/week_cut.h). A number
   // already in the drawing is passed over, as drawing one number at a time
   // draws again; past the queue the numbers come from the fixed sequence as
   // Below(49) takes them, so that its drawings stay those of drawing one

@@ -1,7 +1,7 @@
 // Uniform indices of mixed radices cut from one word of the generator, and
-// the word that gives them back: the generator's side of the weekly drawing
-// (game/drawing.h places the indices among the numbers), here so that a
-// scripted source can make the word for the numbers a test wants.
+// the word that gives them back: the generator's side of a drawing, whose
+// radices are its user's, with the inverse so that a scripted source can make
+// the word for the indices a test wants.
 #pragma once
 
 #include <array>
@@ -81,17 +81,5 @@ struct WordCut {
     return index;
   }
 };
-
-// The week's six indices from one 64-bit word: the low half gives the first
-// three (below 49, 48 and 47), the high half the last three (below 46, 45 and
-// 44). 49·48·47 and 46·45·44 are below 2^17, so a half falls in its zone
-// about once in 47,000 words (1,264 and 89,896 low parts of 2^32).
-using LowHalfCut = WordCut<32, 49, 48, 47>;
-using HighHalfCut = WordCut<32, 46, 45, 44>;
-
-// The word whose six indices are these: for the scripted sources of the tests.
-constexpr std::uint64_t WordForSixIndices(const std::array<std::uint32_t, 6>& six) {
-  return HighHalfCut::WordFor({six[3], six[4], six[5]}) << 32 | LowHalfCut::WordFor({six[0], six[1], six[2]});
-}
 
 }  // namespace kelbo
