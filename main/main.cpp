@@ -12,6 +12,7 @@
 #include "screens/key_help.h"
 #include "sim/command_line.h"
 #include "sim/program.h"
+#include "runs/options.h"
 #include "runs/report_main.h"
 #include "runs/runs.h"
 #include "toolkit/backend/system.h"
@@ -38,9 +39,9 @@ int Run(int argc, char** argv, std::unique_ptr<kelbo::SystemPlatform>* system) {
   if (kelbo::AsksForRuns(args)) return kelbo::RunsMain(args);
   if (kelbo::AsksForReport(args)) return kelbo::ReportMain(args);
 
-  // The usage lines and the keys, without the full screen.
+  // The usage lines, the subcommands and the keys, without the full screen.
   if (!args.empty() && args[0] == "--help") {
-    std::fputs((kelbo::UsageText() + "\n" + kelbo::KeyHelpText()).c_str(), stdout);
+    std::fputs((kelbo::UsageText() + "\n" + kelbo::SubcommandsText() + "\n" + kelbo::KeyHelpText()).c_str(), stdout);
     return 0;
   }
 

@@ -18,10 +18,9 @@ bool AsksForHelp(const std::vector<std::string>& args, std::size_t end) {
 
 bool IsOption(std::string_view arg) { return arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9'); }
 
-std::string Usage(std::string_view word, std::string_view operands, const std::vector<Shown>& options,
-                  std::string_view about) {
+std::string Synopsis(std::string_view lead, std::string_view operands, const std::vector<Shown>& options) {
   constexpr std::size_t kColumns = 80;
-  std::string line = "usage: kelbo " + std::string(word) + " " + std::string(operands);
+  std::string line = std::string(lead) + " " + std::string(operands);
   const std::string indent(line.size() + 1, ' ');
   std::string out;
   for (std::size_t i = 0; i < options.size(); ++i) {
@@ -41,7 +40,7 @@ std::string Usage(std::string_view word, std::string_view operands, const std::v
       line += " " + item;
     }
   }
-  return out + line + "\n" + std::string(about);
+  return out + line + "\n";
 }
 
 }  // namespace command_line
@@ -110,7 +109,7 @@ constexpr OptionRow<RunsOptions> kRunsOptions[] = {
        o.csv = std::string(v);
        return {};
      }},
-    {"--jackpot", "DOLLARS",
+    {"--jackpot", "AMOUNT",
      [](RunsOptions& o, std::string_view v) {
        return NumberInto(v, 0, kMaxJackpot, "a whole number of dollars up to 10^15", &o.jackpot);
      }},
@@ -138,10 +137,11 @@ constexpr Subcommand<RunsOptions> kRuns = {
     "  core), --csv writes a row per run (- for standard output, the report then\n"
     "  going to standard error), --jackpot counts a jackpot as that many dollars,\n"
     "  --first numbers the runs from K so that a batch can be split, --of states\n"
-    "  the whole batch's size, --svg draws the waits as a picture.\n"};
+    "  the whole batch's size, --svg draws the waits as a picture.\n",
+    "N runs at once, each to its first jackpot or for Y years, beside the odds"};
 
 constexpr OptionRow<ReportOptions> kReportOptions[] = {
-    {"--svg", "PICTURE", SvgFile<ReportOptions>},
+    {"--svg", "FILE", SvgFile<ReportOptions>},
 };
 
 constexpr Subcommand<ReportOptions> kReport = {
@@ -152,7 +152,8 @@ constexpr Subcommand<ReportOptions> kReport = {
     },
     "  the CSVs of one batch (kelbo runs N --seed S --first K --of TOTAL --csv FILE),\n"
     "  in any order, - for standard input, joined into the whole batch's report;\n"
-    "  --svg draws the waits as a picture.\n"};
+    "  --svg draws the waits as a picture.\n",
+    "the CSVs of one batch's shards joined into the whole batch's report"};
 
 }  // namespace
 
@@ -201,5 +202,15 @@ ParsedReport ParseReportCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string ReportUsage() { return UsageOf(kReport); }
+
+std::string SubcommandsText() {
+  std::string out = "Subcommands (--help after one shows its usage):\n";
+  const auto one = [&out](const auto& command) {
+    out += SynopsisOf(command, "  kelbo ") + "      " + std::string(command.summary) + "\n";
+  };
+  one(kRuns);
+  one(kReport);
+  return out;
+}
 
 }  // namespace kelbo

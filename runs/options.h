@@ -34,7 +34,8 @@ struct Subcommand {
   std::span<const OptionRow<Options>> options;
   // Takes an argument that is no option: "" once taken, else the whole problem.
   std::string (*operand)(Options& options, std::string_view text);
-  std::string_view about;  // the lines under the usage's first ones
+  std::string_view about;    // the lines under the usage's first ones
+  std::string_view summary;  // what it does, in a line of `kelbo --help`
 };
 
 template <class Options>
@@ -64,8 +65,9 @@ struct Shown {
   std::string_view name, value;
   bool within_previous;
 };
-std::string Usage(std::string_view word, std::string_view operands, const std::vector<Shown>& options,
-                  std::string_view about);
+// "LEAD OPERANDS [--name VALUE]...", broken at 80 columns under the first
+// option.
+std::string Synopsis(std::string_view lead, std::string_view operands, const std::vector<Shown>& options);
 }  // namespace command_line
 
 // The one parse of a subcommand's arguments, args[0] its word: --name value
@@ -122,13 +124,17 @@ ParsedOptions<Options> ParseOptions(const Subcommand<Options>& command, const st
   return out;
 }
 
-// "usage: kelbo WORD OPERANDS [--name VALUE]...", broken at 80 columns
-// under the first option, then the lines about it.
 template <class Options>
-std::string UsageOf(const Subcommand<Options>& command) {
+std::string SynopsisOf(const Subcommand<Options>& command, std::string_view lead) {
   std::vector<command_line::Shown> shown;
   for (const OptionRow<Options>& row : command.options) shown.push_back({row.name, row.value, row.within_previous});
-  return command_line::Usage(command.word, command.operands, shown, command.about);
+  return command_line::Synopsis(std::string(lead) + std::string(command.word), command.operands, shown);
+}
+
+// "usage: kelbo WORD OPERANDS [--name VALUE]...", then the lines about it.
+template <class Options>
+std::string UsageOf(const Subcommand<Options>& command) {
+  return SynopsisOf(command, "usage: kelbo ") + std::string(command.about);
 }
 
 // ---- kelbo runs ----
@@ -176,5 +182,8 @@ using ParsedReport = ParsedOptions<ReportOptions>;
 ParsedReport ParseReportCommandLine(const std::vector<std::string>& args);
 
 std::string ReportUsage();
+
+// Every subcommand, its synopsis and what it does, for `kelbo --help`.
+std::string SubcommandsText();
 
 }  // namespace kelbo
