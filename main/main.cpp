@@ -17,6 +17,7 @@
 #include "runs/runs.h"
 #include "toolkit/backend/system.h"
 #include "toolkit/backend/terminal.h"
+#include "toolkit/core/number_text.h"
 
 namespace {
 
@@ -50,8 +51,8 @@ int Run(int argc, char** argv, std::unique_ptr<kelbo::SystemPlatform>* system) {
   if (AsksForARun(args)) {
     const char* seed = std::getenv("KELBO_SEED");
     if (seed != nullptr && *seed != '\0' && !kelbo::ParseSeed(seed)) {
-      std::fprintf(stderr, "kelbo: KELBO_SEED must be a whole number from 0 to 18446744073709551615, not \"%s\"\n",
-                   seed);
+      std::fprintf(stderr, "kelbo: KELBO_SEED must be a whole number from 0 to 18446744073709551615, not %s\n",
+                   kelbo::QuotedText(seed).c_str());
       return 2;
     }
   }

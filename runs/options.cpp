@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "toolkit/core/number_text.h"
+
 namespace kelbo {
 
 namespace command_line {
@@ -47,26 +49,11 @@ std::string Synopsis(std::string_view lead, std::string_view operands, const std
 
 namespace {
 
-// A decimal whole number that fits 64 bits, all of the text.
-std::optional<std::uint64_t> WholeNumber(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
-
 // A number from lo to hi into *out, or what the option needs.
 std::string NumberInto(std::string_view text, std::uint64_t lo, std::uint64_t hi, const char* what,
                        std::uint64_t* out) {
   const std::optional<std::uint64_t> v = WholeNumber(text);
-  if (!v || *v < lo || *v > hi) return std::string("needs ") + what + ", not " + Quoted(text);
+  if (!v || *v < lo || *v > hi) return std::string("needs ") + what + ", not " + QuotedText(text);
   *out = *v;
   return {};
 }
@@ -123,9 +110,9 @@ constexpr OptionRow<RunsOptions> kRunsOptions[] = {
 };
 
 std::string RunsOperand(RunsOptions& o, std::string_view a) {
-  if (o.runs != 0) return "one number of runs only; " + Quoted(a) + " is one too many";
+  if (o.runs != 0) return "one number of runs only; " + QuotedText(a) + " is one too many";
   const std::optional<std::uint64_t> n = WholeNumber(a);
-  if (!n || *n == 0) return "N, the number of runs, must be a positive whole number, not " + Quoted(a);
+  if (!n || *n == 0) return "N, the number of runs, must be a positive whole number, not " + QuotedText(a);
   o.runs = *n;
   return {};
 }
