@@ -187,10 +187,15 @@ bool CsvJoin::Row(Feed& f, const char* begin, const char* end) {
   const std::uint64_t weeks = v[kWeeks], six = v[kSix];
   const std::uint64_t cap = years * 52;
   if (weeks == 0) return Fail(f, "a run of 0 weeks");
-  if (six > 1) return Fail(f, "six is " + std::to_string(six) + ": a run ends at its first jackpot");
   if (v[kJackpotDrawings] < 1 || v[kJackpotDrawings] > 5)
     return Fail(f, "jackpot_drawings is " + std::to_string(v[kJackpotDrawings]) + "; it lies from 1 to 5");
-  if (six == 1 ? (v[kSet] < 1 || v[kSet] > 5) : v[kSet] != 0)
+  // A run ends at its first jackpot, which gives six to every set that is
+  // the one drawn: to more than one only where sets coincide, to at most
+  // the five less the other sets among the jackpot_drawings different ones.
+  if (six > 6 - v[kJackpotDrawings])
+    return Fail(f, "six is " + std::to_string(six) + " with jackpot_drawings " + std::to_string(v[kJackpotDrawings]) +
+                       ": a run ends at its first jackpot");
+  if (six != 0 ? (v[kSet] < 1 || v[kSet] > 5) : v[kSet] != 0)
     return Fail(f, "jackpot_set " + std::to_string(v[kSet]) + " with six " + std::to_string(six));
   if (six == 0 && (cap == 0 || weeks != cap))
     return Fail(f, "a run without its jackpot that did not play its " +
@@ -214,9 +219,9 @@ bool CsvJoin::Row(Feed& f, const char* begin, const char* end) {
       ++count;
       p = q == field[kNumbers].end ? q : q + 1;
     }
-    if (!good || count != (six == 1 ? 6u : 0u))
+    if (!good || count != (six != 0 ? 6u : 0u))
       return Fail(f, "jackpot_numbers " + Quoted(field[kNumbers]) +
-                         (six == 1 ? " are not six numbers from 1 to 49" : " with no jackpot"));
+                         (six != 0 ? " are not six numbers from 1 to 49" : " with no jackpot"));
   }
   // The money: spent and won follow from the tallies, net from both.
   const WideSum spent = Spending(WideSum{weeks});
@@ -245,7 +250,7 @@ bool CsvJoin::Row(Feed& f, const char* begin, const char* end) {
   r.six = static_cast<std::uint16_t>(six);
   r.jackpot_drawings = static_cast<std::uint8_t>(v[kJackpotDrawings]);
   r.winning_set = static_cast<std::uint8_t>(v[kSet]);
-  r.end = six == 1 ? RunEnd::kJackpot : RunEnd::kYearsUp;
+  r.end = six != 0 ? RunEnd::kJackpot : RunEnd::kYearsUp;
   stats_.Add(run, r);
   ++rows_;
 

@@ -95,7 +95,10 @@ CsvJoin Join(const std::vector<File>& files) {
 }
 
 TEST(CsvJoinTest, ShardsInAnyOrderGiveTheWholeBatchsReport) {
-  const std::vector<RunResult> results = Results();
+  std::vector<RunResult> results = Results();
+  // Sets that coincide, the jackpot on the one held twice: two sixes.
+  results[78] = Won(41, 4);
+  results[78].six = 2;
   const std::string whole = FormatReport(StatisticsOf(Shape(), results), "T\n", false, true);
   const std::vector<std::vector<File>> splits = {
       {{"all.csv", Csv(results, 0, kRuns)}},
@@ -114,7 +117,7 @@ TEST(CsvJoinTest, ShardsInAnyOrderGiveTheWholeBatchsReport) {
   // The tie on the shortest wait goes to the lower run, whichever file comes first.
   EXPECT_NE(whole.find("  shortest jackpot           1   run 9, seed "), std::string::npos) << whole;
   EXPECT_NE(whole.find("  longest jackpot          156   run 13, seed "), std::string::npos) << whole;
-  EXPECT_NE(whole.find("Runs whose sets coincide: 1"), std::string::npos) << whole;
+  EXPECT_NE(whole.find("Runs whose sets coincide: 2"), std::string::npos) << whole;
 }
 
 TEST(CsvJoinTest, WithoutAStatedSizeTheJoinSaysWhatItCouldNotCheck) {
@@ -191,6 +194,9 @@ TEST(CsvJoinTest, WhatIsNotOneWholeBatchIsRefusedWithItsFileLineAndProblem) {
       {{{"a.csv", WithField(a, 4, 2, "155")}}, "a.csv:4: a run without its jackpot that did not play its 156 weeks"},
       {{{"a.csv", WithField(a, 3, 4, "4 8 20")}}, "a.csv:3: jackpot_numbers \"4 8 20\" are not six numbers"},
       {{{"a.csv", WithField(a, 3, 3, "0")}}, "a.csv:3: jackpot_set 0 with six 1"},
+      // Two sixes only where sets coincide, and no more than the copies of one set.
+      {{{"a.csv", WithField(a, 3, 8, "2")}}, "a.csv:3: six is 2 with jackpot_drawings 5: a run ends at its first jackpot"},
+      {{{"a.csv", WithField(a, 79, 8, "3")}}, "a.csv:79: six is 3 with jackpot_drawings 4: a run ends at its first"},
       {{{"a.csv", WithField(a, 3, 0, "400")}}, "a.csv:3: run 400 lies past the batch of 200 runs"},
       {{{"a.csv", WithField(WithField(Csv(results, 0, 2, std::nullopt), 3, 0, "18446744073709551615"), 3, 1,
                             std::to_string(RunSeed(kSeed, UINT64_MAX)))}},
