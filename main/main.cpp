@@ -12,6 +12,7 @@
 #include "screens/key_help.h"
 #include "sim/command_line.h"
 #include "sim/program.h"
+#include "runs/odds_main.h"
 #include "runs/report_main.h"
 #include "runs/runs.h"
 #include "toolkit/backend/system.h"
@@ -37,6 +38,7 @@ int Run(int argc, char** argv, std::unique_ptr<kelbo::SystemPlatform>* system) {
   // The batch mode before anything else: it needs neither terminal nor speaker.
   if (kelbo::AsksForRuns(args)) return kelbo::RunsMain(args);
   if (kelbo::AsksForReport(args)) return kelbo::ReportMain(args);
+  if (kelbo::AsksForOdds(args)) return kelbo::OddsMain(args);
 
   // The usage lines and the keys, without the full screen.
   if (!args.empty() && args[0] == "--help") {

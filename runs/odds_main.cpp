@@ -1,0 +1,261 @@
+#include "runs/odds_main.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "gamefile/game_file.h"
+#include "toolkit/core/number_text.h"
+
+namespace kelbo {
+
+namespace {
+
+constexpr std::size_t kColumns = 80;
+
+// Display columns of UTF-8 text: the bytes that start a character.
+std::size_t Columns(std::string_view s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+std::string PadTo(const std::string& s, std::size_t width, bool right) {
+  const std::size_t cols = Columns(s);
+  const std::string fill(width > cols ? width - cols : 0, ' ');
+  return right ? fill + s : s + fill;
+}
+
+// Words broken into lines of 80 columns, each further line indented by two.
+std::string Wrapped(const std::string& text) {
+  std::string out, line;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t to = text.find(' ', from);
+    if (to == std::string::npos) to = text.size();
+    const std::string word = text.substr(from, to - from);
+    from = to + 1;
+    if (!line.empty() && line != "  " && Columns(line) + 1 + Columns(word) > kColumns) {
+      out += line + "\n";
+      line = "  ";
+    }
+    line += (line.empty() || line == "  " ? "" : " ") + word;
+  }
+  return out + line + "\n";
+}
+
+std::string Times(std::uint64_t n, std::string_view one, std::string_view many) { return Plural(n, one, many); }
+
+std::string Estimated(bool estimate, const std::string& s) { return estimate ? "~" + s : s; }
+
+std::string PrizeText(const Lottery& game, const OutcomeOdds& o) {
+  switch (o.prize.kind) {
+    case PrizeKind::kAmount: return Estimated(o.prize.estimate, AmountText(game, o.prize.amount));
+    case PrizeKind::kFreeTicket: return "free ticket";
+    // Its value, when one is given, is the return line's to say.
+    case PrizeKind::kJackpot: return "jackpot";
+    case PrizeKind::kNothing: break;
+  }
+  return "-";
+}
+
+}  // namespace
+
+std::string GameSummary(const Lottery& game) {
+  const Drums& d = game.drums;
+  std::string s = std::to_string(d.main_drawn) + " of " + std::to_string(d.main_numbers);
+  if (d.bonus == BonusKind::kDrum) s += " and " + std::to_string(d.bonus_drawn) + " of " + std::to_string(d.bonus_numbers);
+  if (d.bonus == BonusKind::kFromMain)
+    s += " and a bonus ball of " + std::to_string(d.main_numbers - d.main_drawn) + " left";
+  s += "; " + AmountText(game, game.price) + " a ticket, " + Times(game.draws_per_week, "draw", "draws") + " a week";
+  if (game.tickets != 1) s += ", " + GroupedNumber(game.tickets) + " tickets";
+  return s;
+}
+
+std::string OddsTable(const Lottery& game, std::uint64_t tickets, std::optional<std::int64_t> jackpot) {
+  const LotteryOdds odds = ExactOdds(game, jackpot);
+  std::string out = Wrapped(game.name + ": " + GameSummary(game) + ".");
+  out += GroupedNumber(odds.drawings) + " different drawings, each as likely as any other.\n\n";
+
+  struct Row {
+    std::string match, ways, odds, prize, adds;
+  };
+  std::vector<Row> rows;
+  rows.push_back({"Match", "Ways", "Odds, 1 in", "Prize", "Adds to a ticket"});
+  for (const OutcomeOdds& o : odds.outcomes) {
+    Row r;
+    r.match = OutcomeText(game.drums, o.outcome);
+    r.ways = GroupedNumber(o.ways);
+    r.odds = FractionText({odds.drawings, o.ways}, 2);
+    r.prize = PrizeText(game, o);
+    const bool counted = o.prize.kind != PrizeKind::kNothing && (o.prize.kind != PrizeKind::kJackpot || jackpot);
+    r.adds = counted ? Estimated(o.prize.estimate, AmountText(game, o.adds, 4)) : "-";
+    rows.push_back(r);
+  }
+  rows.push_back({"Any prize", GroupedNumber(odds.prize_ways),
+                  odds.prize_ways ? FractionText({odds.drawings, odds.prize_ways}, 2) : "-", "", ""});
+  std::size_t w[5] = {};
+  for (const Row& r : rows) {
+    w[0] = std::max(w[0], Columns(r.match));
+    w[1] = std::max(w[1], Columns(r.ways));
+    w[2] = std::max(w[2], Columns(r.odds));
+    w[3] = std::max(w[3], Columns(r.prize));
+    w[4] = std::max(w[4], Columns(r.adds));
+  }
+  for (const Row& r : rows) {
+    std::string line = PadTo(r.match, w[0], false) + "  " + PadTo(r.ways, w[1], true) + "  " +
+                       PadTo(r.odds, w[2], true) + "  " + PadTo(r.prize, w[3], true) + "  " + PadTo(r.adds, w[4], true);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+  }
+  if (odds.estimated) out += Wrapped("~ an estimate: " + game.estimates + ".");
+  out += "\n";
+
+  const std::string one = AmountText(game, game.units);
+  const std::string mark = odds.estimated ? "~" : "";
+  std::string back = "Expected return of " + one + " spent: " + mark +
+                     game.currency + FractionText(odds.return_per_unit, 4) + ", the jackpot counted as ";
+  back += jackpot ? AmountText(game, *jackpot) : "nothing (--jackpot AMOUNT gives it a value)";
+  if (odds.estimated) back += "; ~ built on the estimates";
+  out += Wrapped(back + ".");
+
+  const Fraction draws = JackpotWaitDraws(game, tickets);
+  const Fraction years{draws.num, draws.den * game.draws_per_week * 52};
+  out += Wrapped("Expected wait for the jackpot with " + Times(tickets, "ticket", "different tickets") +
+                 " a draw: " + FractionText(draws, 2) + " draws, " + FractionText(years, 2) + " years at " +
+                 Times(game.draws_per_week, "draw", "draws") + " a week.");
+  if (odds.break_even) {
+    const WideSum units = RoundedDiv(odds.break_even->num, odds.break_even->den);
+    out += Wrapped("Break-even jackpot: " + mark + AmountText(game, units) +
+                   ", the jackpot at which a ticket's expected return reaches its price.");
+  } else {
+    out += Wrapped("Break-even jackpot: none; the other prizes alone return more than a ticket's price.");
+  }
+  return out;
+}
+
+std::string GameList() {
+  std::string out = "The games built in (kelbo odds --game NAME):\n";
+  std::size_t width = 0;
+  for (const Lottery& g : BuiltinLotteries()) width = std::max(width, Columns(g.name));
+  for (const Lottery& g : BuiltinLotteries()) {
+    std::string line = "  " + PadTo(g.name, width, false) + "  " + GameSummary(g);
+    out += Columns(line) <= kColumns ? line + "\n" : "  " + g.name + "\n    " + GameSummary(g) + "\n";
+  }
+  return out;
+}
+
+bool AsksForOdds(const std::vector<std::string>& args) {
+  if (args.empty()) return false;
+  std::string word = args[0];
+  for (char& c : word) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return word == "odds";
+}
+
+std::string OddsUsage() {
+  return "usage: kelbo odds [--game G] [--tickets T] [--jackpot AMOUNT]\n"
+         "       kelbo odds --list\n"
+         "  the exact odds of a game: G is a built-in game's name (--list lists them;\n"
+         "  default kelbo) or a game file; --tickets counts T different tickets a draw\n"
+         "  in the wait for the jackpot (default: the game's own), --jackpot counts the\n"
+         "  jackpot as AMOUNT in the expected return.\n";
+}
+
+namespace {
+
+int BadOddsLine(const std::string& problem, bool usage = true) {
+  std::fprintf(stderr, "kelbo odds: %s\n%s", problem.c_str(), usage ? OddsUsage().c_str() : "");
+  return 2;
+}
+
+// A decimal whole number that fits 64 bits, all of the text.
+std::optional<std::uint64_t> WholeNumber(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+int Write(const std::string& text) {
+  // A reader that went away ends the program as it would `kelbo runs`.
+  std::signal(SIGPIPE, SIG_IGN);
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
+  if (errno == EPIPE) return 128 + SIGPIPE;
+  std::fprintf(stderr, "kelbo odds: cannot write the table: %s\n", std::strerror(errno != 0 ? errno : EIO));
+  return 1;
+}
+
+}  // namespace
+
+int OddsMain(const std::vector<std::string>& args) {
+  std::optional<std::string> game_name, tickets_text, jackpot_text;
+  bool list = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(OddsUsage().c_str(), stdout);
+      return 0;
+    }
+  }
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--list") {
+      if (list) return BadOddsLine("--list is given twice");
+      list = true;
+      continue;
+    }
+    const std::size_t eq = a.find('=');
+    const std::string name = a.substr(0, eq);
+    std::optional<std::string>* slot = name == "--game"      ? &game_name
+                                       : name == "--tickets" ? &tickets_text
+                                       : name == "--jackpot" ? &jackpot_text
+                                                             : nullptr;
+    if (slot == nullptr) {
+      if (a.size() > 1 && a[0] == '-') return BadOddsLine("unknown option " + name);
+      return BadOddsLine("no argument " + a + " is known here; options only");
+    }
+    if (*slot) return BadOddsLine(name + " is given twice");
+    if (eq != std::string::npos) {
+      *slot = a.substr(eq + 1);
+    } else {
+      if (i + 1 >= args.size()) return BadOddsLine(name + " needs a value");
+      *slot = args[++i];
+    }
+  }
+  if (list) {
+    if (game_name || tickets_text || jackpot_text) return BadOddsLine("--list takes no other option");
+    return Write(GameList());
+  }
+  if (game_name && game_name->empty()) return BadOddsLine("--game needs a game's name or a game file");
+  const GameRead read = FindGame(game_name.value_or("kelbo"));
+  if (!read.game) return BadOddsLine(read.problem, false);
+  const Lottery& game = *read.game;
+  std::uint64_t tickets = game.tickets;
+  const std::uint64_t most = Tickets(game.drums);
+  if (tickets_text) {
+    const std::optional<std::uint64_t> t = WholeNumber(*tickets_text);
+    if (!t || *t < 1 || *t > most)
+      return BadOddsLine("--tickets needs a whole number of different tickets from 1 to " + DecimalNumber(most) +
+                         ", not \"" + *tickets_text + "\"");
+    tickets = *t;
+  }
+  std::optional<std::int64_t> jackpot;
+  if (jackpot_text) {
+    jackpot = ParseAmount(game, *jackpot_text);
+    if (!jackpot)
+      return BadOddsLine("--jackpot needs an amount up to 10^15 (with at most the decimals of " +
+                         AmountText(game, std::int64_t{1}) + "), not \"" + *jackpot_text + "\"");
+  }
+  return Write(OddsTable(game, tickets, jackpot));
+}
+
+}  // namespace kelbo
