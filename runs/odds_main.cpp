@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "gamefile/game_file.h"
+#include "runs/options.h"
 #include "toolkit/core/number_text.h"
 
 namespace kelbo {
@@ -155,15 +156,6 @@ bool AsksForOdds(const std::vector<std::string>& args) {
   return word == "odds";
 }
 
-std::string OddsUsage() {
-  return "usage: kelbo odds [--game G] [--tickets T] [--jackpot AMOUNT]\n"
-         "       kelbo odds --list\n"
-         "  the exact odds of a game: G is a built-in game's name (--list lists them;\n"
-         "  default kelbo) or a game file; --tickets counts T different tickets a draw\n"
-         "  in the wait for the jackpot (default: the game's own), --jackpot counts the\n"
-         "  jackpot as AMOUNT in the expected return.\n";
-}
-
 namespace {
 
 int BadOddsLine(const std::string& problem, bool usage = true) {
@@ -197,46 +189,17 @@ int Write(const std::string& text) {
 }  // namespace
 
 int OddsMain(const std::vector<std::string>& args) {
-  std::optional<std::string> game_name, tickets_text, jackpot_text;
-  bool list = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(OddsUsage().c_str(), stdout);
-      return 0;
-    }
+  const ParsedOdds parsed = ParseOddsCommandLine(args);
+  if (parsed.help) {
+    std::fputs(OddsUsage().c_str(), stdout);
+    return 0;
   }
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--list") {
-      if (list) return BadOddsLine("--list is given twice");
-      list = true;
-      continue;
-    }
-    const std::size_t eq = a.find('=');
-    const std::string name = a.substr(0, eq);
-    std::optional<std::string>* slot = name == "--game"      ? &game_name
-                                       : name == "--tickets" ? &tickets_text
-                                       : name == "--jackpot" ? &jackpot_text
-                                                             : nullptr;
-    if (slot == nullptr) {
-      if (a.size() > 1 && a[0] == '-') return BadOddsLine("unknown option " + name);
-      return BadOddsLine("no argument " + a + " is known here; options only");
-    }
-    if (*slot) return BadOddsLine(name + " is given twice");
-    if (eq != std::string::npos) {
-      *slot = a.substr(eq + 1);
-    } else {
-      if (i + 1 >= args.size()) return BadOddsLine(name + " needs a value");
-      *slot = args[++i];
-    }
-  }
-  if (list) {
-    if (game_name || tickets_text || jackpot_text) return BadOddsLine("--list takes no other option");
-    return Write(GameList());
-  }
-  if (game_name && game_name->empty()) return BadOddsLine("--game needs a game's name or a game file");
-  const GameRead read = FindGame(game_name.value_or("kelbo"));
+  if (!parsed.options) return BadOddsLine(parsed.problem);
+  const OddsOptions& o = *parsed.options;
+  if (o.list) return Write(GameList());
+  const std::optional<std::string>& tickets_text = o.tickets;
+  const std::optional<std::string>& jackpot_text = o.jackpot;
+  const GameRead read = FindGame(o.game.value_or("kelbo"));
   if (!read.game) return BadOddsLine(read.problem, false);
   const Lottery& game = *read.game;
   std::uint64_t tickets = game.tickets;

@@ -32,6 +32,4 @@ std::string GameList();
 // "6 of 49; $1 a ticket, 1 draw a week, 5 tickets": the game in a line.
 std::string GameSummary(const Lottery& game);
 
-std::string OddsUsage();
-
 }  // namespace kelbo

@@ -21,7 +21,7 @@ bool IsOption(std::string_view arg) { return arg.size() > 1 && arg[0] == '-' && 
 std::string Usage(std::string_view word, std::string_view operands, const std::vector<Shown>& options,
                   std::string_view about) {
   constexpr std::size_t kColumns = 80;
-  std::string line = "usage: kelbo " + std::string(word) + " " + std::string(operands);
+  std::string line = "usage: kelbo " + std::string(word) + (operands.empty() ? "" : " ") + std::string(operands);
   const std::string indent(line.size() + 1, ' ');
   std::string out;
   for (std::size_t i = 0; i < options.size(); ++i) {
@@ -154,7 +154,53 @@ constexpr Subcommand<ReportOptions> kReport = {
     "  in any order, - for standard input, joined into the whole batch's report;\n"
     "  --svg draws the waits as a picture.\n"};
 
+// A value kept as it is given, for what the game makes of it.
+template <std::optional<std::string> OddsOptions::*field>
+std::string Kept(OddsOptions& o, std::string_view v) {
+  o.*field = std::string(v);
+  return {};
+}
+
+constexpr OptionRow<OddsOptions> kOddsOptions[] = {
+    {"--game", "G",
+     [](OddsOptions& o, std::string_view v) -> std::string {
+       if (v.empty()) return "needs a game's name or a game file";
+       o.game = std::string(v);
+       return {};
+     }},
+    {"--tickets", "T", Kept<&OddsOptions::tickets>},
+    {"--jackpot", "AMOUNT", Kept<&OddsOptions::jackpot>},
+    {"--list", "",
+     [](OddsOptions& o, std::string_view) -> std::string {
+       o.list = true;
+       return {};
+     }},
+};
+
+constexpr Subcommand<OddsOptions> kOdds = {
+    "odds", "", kOddsOptions,
+    [](OddsOptions&, std::string_view a) -> std::string {
+      return "no argument " + std::string(a) + " is known here; options only";
+    },
+    "  the exact odds of a game: G is a built-in game's name (--list lists them;\n"
+    "  default kelbo) or a game file; --tickets counts T different tickets a draw\n"
+    "  in the wait for the jackpot (default: the game's own), --jackpot counts the\n"
+    "  jackpot as AMOUNT in the expected return.\n"};
+
 }  // namespace
+
+const Subcommand<OddsOptions>& OddsCommand() { return kOdds; }
+
+ParsedOdds ParseOddsCommandLine(const std::vector<std::string>& args) {
+  ParsedOdds p = ParseOptions(kOdds, args);
+  if (p.options && p.options->list && p.given.size() > 1) {
+    p.options.reset();
+    p.problem = "--list takes no other option";
+  }
+  return p;
+}
+
+std::string OddsUsage() { return UsageOf(kOdds); }
 
 const Subcommand<RunsOptions>& RunsCommand() { return kRuns; }
 const Subcommand<ReportOptions>& ReportCommand() { return kReport; }

@@ -1,6 +1,7 @@
 // `kelbo odds`: the table of a game as it is printed, the games built in and
 // from files, and the command lines it refuses.
 #include "runs/odds_main.h"
+#include "runs/options.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -191,6 +192,7 @@ TEST(OddsCommandLineTest, RefusedInOneLineWithTheUsage) {
       {{"--jackpot", "1.505"},
        "kelbo odds: --jackpot needs an amount up to 10^15 (with at most the decimals of $0.01), not \"1.505\"", true},
       {{"--list", "--game", "kelbo"}, "kelbo odds: --list takes no other option", true},
+      {{"--list=all"}, "kelbo odds: --list takes no value", true},
       {{"--game", bad}, "kelbo odds: " + bad + ":4: price must not be negative", false},
   };
   for (const auto& c : cases) {
