@@ -26,7 +26,8 @@ constexpr UsageLine kUsage[] = {
     {19, "KELBO i  (allows entry of 5 lotto picks.)"},
     {20, "KELBO r n (turns off music)"},
     {21, "KELBO runs N [options] (N runs at once; runs alone lists the options)"},
-    {22, "KELBO --help (lists the keys; ? shows them on the main screen)"},
+    {22, "KELBO odds [options] (the exact odds of a game; odds --list lists the games)"},
+    {23, "KELBO --help (lists the keys; ? shows them on the main screen)"},
 };
 
 }  // namespace

@@ -18,6 +18,7 @@ TEST_P(Usage, ShowsTheUsageAndLeavesItOnTheNormalScreen) {
                            "KELBO i  (allows entry of 5 lotto picks.)",
                            "KELBO r n (turns off music)",
                            "KELBO runs N [options] (N runs at once; runs alone lists the options)",
+                           "KELBO odds [options] (the exact odds of a game; odds --list lists the games)",
                            "KELBO --help (lists the keys; ? shows them on the main screen)"})
     EXPECT_TRUE(s.HasText(line)) << line << " in\n" << s.ScreenText();
   EXPECT_EQ(s.Output().find(" KELBO "), std::string::npos) << "no banner before the usage";

@@ -64,6 +64,7 @@ TEST(UsageTextTest, LinesInOrderWithTheirGaps) {
             "useage:\n\nKELBO [R|I] [N]\n\nKELBO r  (selects random base picks.)\n"
             "KELBO i  (allows entry of 5 lotto picks.)\nKELBO r n (turns off music)\n"
             "KELBO runs N [options] (N runs at once; runs alone lists the options)\n"
+            "KELBO odds [options] (the exact odds of a game; odds --list lists the games)\n"
             "KELBO --help (lists the keys; ? shows them on the main screen)\n");
 }
 
