@@ -240,6 +240,8 @@ std::optional<LotteryFault> CheckLottery(const Lottery& game) {
     }
   }
   if (jackpots.empty()) return fault(Part::kPrizes, "no jackpot: the top outcome, " + OutcomeText(d, top) + ", needs one");
+  if (!game.estimates.empty() && !ValidName(game.estimates, 400))
+    return fault(Part::kPrizes, "where the estimates come from must be at most 400 characters, none of them a control");
   if (estimated && game.estimates.empty())
     return fault(Part::kPrizes, "estimated prizes need where they come from and when (estimates = \"...\")");
   return std::nullopt;

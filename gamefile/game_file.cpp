@@ -256,8 +256,13 @@ class Reader {
   Lines lines_;
 };
 
+// One line, whatever the file holds: its control bytes (a key's newline,
+// say) shown as '?'.
 GameRead Fail(const std::string& file, std::uint32_t line, const std::string& what) {
-  return {std::nullopt, file + ":" + std::to_string(line) + ": " + what};
+  std::string problem = file + ":" + std::to_string(line) + ": " + what;
+  for (char& c : problem)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return {std::nullopt, std::move(problem)};
 }
 
 }  // namespace

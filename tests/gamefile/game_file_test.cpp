@@ -115,6 +115,8 @@ TEST(GameFileTest, AFileThatIsNoGameGetsItsLineAndProblem) {
       {std::string(kSmall) + "[bonus]\nnumbers = 30\ndrawn = 3\n" + jackpot,
        "small.toml:13: the bonus drum may draw 1 or 2 numbers, not 3"},
       {"name = \"x\"\nbroken = = 1\n", "small.toml:2: "},
+      // A key's own newline stays off the line.
+      {std::string(kSmall) + "\"two\\nlines\" = 1\n" + jackpot, "small.toml:11: unknown key two?lines"},
   };
   for (const auto& c : cases) {
     const GameRead read = ParseGameFile(c.text, "small.toml");
