@@ -15,17 +15,17 @@ namespace kelbo {
 
 namespace {
 
-constexpr std::size_t kColumns = 80;
+constexpr std::size_t kTableColumns = 80;
 
 // Display columns of UTF-8 text: the bytes that start a character.
-std::size_t Columns(std::string_view s) {
+std::size_t TextColumns(std::string_view s) {
   std::size_t n = 0;
   for (unsigned char c : s) n += (c & 0xC0) != 0x80;
   return n;
 }
 
 std::string PadTo(const std::string& s, std::size_t width, bool right) {
-  const std::size_t cols = Columns(s);
+  const std::size_t cols = TextColumns(s);
   const std::string fill(width > cols ? width - cols : 0, ' ');
   return right ? fill + s : s + fill;
 }
@@ -39,7 +39,7 @@ std::string Wrapped(const std::string& text) {
     if (to == std::string::npos) to = text.size();
     const std::string word = text.substr(from, to - from);
     from = to + 1;
-    if (!line.empty() && line != "  " && Columns(line) + 1 + Columns(word) > kColumns) {
+    if (!line.empty() && line != "  " && TextColumns(line) + 1 + TextColumns(word) > kTableColumns) {
       out += line + "\n";
       line = "  ";
     }
@@ -100,11 +100,11 @@ std::string OddsTable(const Lottery& game, std::uint64_t tickets, std::optional<
                   odds.prize_ways ? FractionText({odds.drawings, odds.prize_ways}, 2) : "-", "", ""});
   std::size_t w[5] = {};
   for (const Row& r : rows) {
-    w[0] = std::max(w[0], Columns(r.match));
-    w[1] = std::max(w[1], Columns(r.ways));
-    w[2] = std::max(w[2], Columns(r.odds));
-    w[3] = std::max(w[3], Columns(r.prize));
-    w[4] = std::max(w[4], Columns(r.adds));
+    w[0] = std::max(w[0], TextColumns(r.match));
+    w[1] = std::max(w[1], TextColumns(r.ways));
+    w[2] = std::max(w[2], TextColumns(r.odds));
+    w[3] = std::max(w[3], TextColumns(r.prize));
+    w[4] = std::max(w[4], TextColumns(r.adds));
   }
   for (const Row& r : rows) {
     std::string line = PadTo(r.match, w[0], false) + "  " + PadTo(r.ways, w[1], true) + "  " +
@@ -141,10 +141,10 @@ std::string OddsTable(const Lottery& game, std::uint64_t tickets, std::optional<
 std::string GameList() {
   std::string out = "The games built in (kelbo odds --game NAME):\n";
   std::size_t width = 0;
-  for (const Lottery& g : BuiltinLotteries()) width = std::max(width, Columns(g.name));
+  for (const Lottery& g : BuiltinLotteries()) width = std::max(width, TextColumns(g.name));
   for (const Lottery& g : BuiltinLotteries()) {
     std::string line = "  " + PadTo(g.name, width, false) + "  " + GameSummary(g);
-    out += Columns(line) <= kColumns ? line + "\n" : "  " + g.name + "\n    " + GameSummary(g) + "\n";
+    out += TextColumns(line) <= kTableColumns ? line + "\n" : "  " + g.name + "\n    " + GameSummary(g) + "\n";
   }
   return out;
 }
@@ -164,7 +164,7 @@ int BadOddsLine(const std::string& problem, bool usage = true) {
 }
 
 // A decimal whole number that fits 64 bits, all of the text.
-std::optional<std::uint64_t> WholeNumber(std::string_view text) {
+std::optional<std::uint64_t> TicketCount(std::string_view text) {
   if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;
   for (char c : text) {
@@ -176,7 +176,7 @@ std::optional<std::uint64_t> WholeNumber(std::string_view text) {
   return value;
 }
 
-int Write(const std::string& text) {
+int WriteTable(const std::string& text) {
   // A reader that went away ends the program as it would `kelbo runs`.
   std::signal(SIGPIPE, SIG_IGN);
   errno = 0;
@@ -196,7 +196,7 @@ int OddsMain(const std::vector<std::string>& args) {
   }
   if (!parsed.options) return BadOddsLine(parsed.problem);
   const OddsOptions& o = *parsed.options;
-  if (o.list) return Write(GameList());
+  if (o.list) return WriteTable(GameList());
   const std::optional<std::string>& tickets_text = o.tickets;
   const std::optional<std::string>& jackpot_text = o.jackpot;
   const GameRead read = FindGame(o.game.value_or("kelbo"));
@@ -205,7 +205,7 @@ int OddsMain(const std::vector<std::string>& args) {
   std::uint64_t tickets = game.tickets;
   const std::uint64_t most = Tickets(game.drums);
   if (tickets_text) {
-    const std::optional<std::uint64_t> t = WholeNumber(*tickets_text);
+    const std::optional<std::uint64_t> t = TicketCount(*tickets_text);
     if (!t || *t < 1 || *t > most)
       return BadOddsLine("--tickets needs a whole number of different tickets from 1 to " + DecimalNumber(most) +
                          ", not \"" + *tickets_text + "\"");
@@ -218,7 +218,7 @@ int OddsMain(const std::vector<std::string>& args) {
       return BadOddsLine("--jackpot needs an amount up to 10^15 (with at most the decimals of " +
                          AmountText(game, std::int64_t{1}) + "), not \"" + *jackpot_text + "\"");
   }
-  return Write(OddsTable(game, tickets, jackpot));
+  return WriteTable(OddsTable(game, tickets, jackpot));
 }
 
 }  // namespace kelbo
