@@ -255,7 +255,7 @@ double Fraction::Value() const {
   return static_cast<double>(n) / static_cast<double>(d);
 }
 
-LotteryOdds ExactOdds(const Lottery& game, std::optional<std::int64_t> jackpot) {
+LotteryOdds ExactOdds(const Lottery& game, std::optional<WideSum> jackpot) {
   LotteryOdds odds;
   const Drums& d = game.drums;
   odds.drawings = Drawings(d);
@@ -272,7 +272,7 @@ LotteryOdds ExactOdds(const Lottery& game, std::optional<std::int64_t> jackpot) 
       switch (o.prize.kind) {
         case PrizeKind::kAmount: value = static_cast<WideSum>(o.prize.amount); break;
         case PrizeKind::kFreeTicket: value = static_cast<WideSum>(game.price); break;
-        case PrizeKind::kJackpot: value = static_cast<WideSum>(jackpot.value_or(0)); break;
+        case PrizeKind::kJackpot: value = jackpot.value_or(0); break;
         case PrizeKind::kNothing: break;
       }
       o.adds = {value * ways, odds.drawings};

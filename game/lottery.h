@@ -195,8 +195,9 @@ struct LotteryOdds {
   // smallest units; none when the other prizes already reach it.
   std::optional<Fraction> break_even;
 };
-// The jackpot counted as `jackpot` smallest units, none: as nothing.
-LotteryOdds ExactOdds(const Lottery& game, std::optional<std::int64_t> jackpot = std::nullopt);
+// The jackpot counted as `jackpot` smallest units, none: as nothing (128
+// bits, so that any 64-bit jackpot of whole currency fits).
+LotteryOdds ExactOdds(const Lottery& game, std::optional<WideSum> jackpot = std::nullopt);
 
 // The expected wait for the jackpot, in draws, with `tickets` different
 // tickets a draw (1 to Tickets(drums)).

@@ -91,7 +91,7 @@ std::uint64_t SixNumberWays(unsigned m) { return OutcomeWays(kSixFromFortyNine, 
 
 double ExpectedReturnPerDollar(std::uint64_t jackpot) {
   const Lottery& game = KelboLottery();
-  return ExactOdds(game, static_cast<std::int64_t>(jackpot) * game.units).return_per_unit.Value();
+  return ExactOdds(game, WideSum{jackpot} * static_cast<WideSum>(game.units)).return_per_unit.Value();
 }
 
 double LogChanceWaitLonger(double p, double w) { return w * std::log1p(-p); }

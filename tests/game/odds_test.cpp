@@ -50,6 +50,8 @@ TEST(ExactWaitsTest, ReturnPerDollarAndBreakEven) {
         (246'820.0 * 5 + 13'545.0 * 150 + 258.0 * 1000 + static_cast<double>(jackpot)) / 13'983'816.0;
     EXPECT_EQ(ExpectedReturnPerDollar(jackpot), plain) << jackpot;
   }
+  // Past what a double holds exactly, as near as a double can say; any 64-bit jackpot.
+  EXPECT_DOUBLE_EQ(ExpectedReturnPerDollar(UINT64_MAX), (3'523'850.0 + 18446744073709551615.0) / 13'983'816.0);
 }
 
 // The law of the wait, in both its readings, against (1 - p)^w computed
