@@ -163,19 +163,6 @@ int BadOddsLine(const std::string& problem, bool usage = true) {
   return 2;
 }
 
-// A decimal whole number that fits 64 bits, all of the text.
-std::optional<std::uint64_t> TicketCount(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
 int WriteTable(const std::string& text) {
   // A reader that went away ends the program as it would `kelbo runs`.
   std::signal(SIGPIPE, SIG_IGN);
@@ -205,10 +192,10 @@ int OddsMain(const std::vector<std::string>& args) {
   std::uint64_t tickets = game.tickets;
   const std::uint64_t most = Tickets(game.drums);
   if (tickets_text) {
-    const std::optional<std::uint64_t> t = TicketCount(*tickets_text);
+    const std::optional<std::uint64_t> t = WholeNumber(*tickets_text);
     if (!t || *t < 1 || *t > most)
       return BadOddsLine("--tickets needs a whole number of different tickets from 1 to " + DecimalNumber(most) +
-                         ", not \"" + *tickets_text + "\"");
+                         ", not " + QuotedText(*tickets_text));
     tickets = *t;
   }
   std::optional<std::int64_t> jackpot;
@@ -216,7 +203,7 @@ int OddsMain(const std::vector<std::string>& args) {
     jackpot = ParseAmount(game, *jackpot_text);
     if (!jackpot)
       return BadOddsLine("--jackpot needs an amount up to 10^15 (with at most the decimals of " +
-                         AmountText(game, std::int64_t{1}) + "), not \"" + *jackpot_text + "\"");
+                         AmountText(game, std::int64_t{1}) + "), not " + QuotedText(*jackpot_text));
   }
   return WriteTable(OddsTable(game, tickets, jackpot));
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "toolkit/core/number_text.h"
+
 namespace kelbo {
 
 namespace command_line {
@@ -18,10 +20,9 @@ bool AsksForHelp(const std::vector<std::string>& args, std::size_t end) {
 
 bool IsOption(std::string_view arg) { return arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9'); }
 
-std::string Usage(std::string_view word, std::string_view operands, const std::vector<Shown>& options,
-                  std::string_view about) {
+std::string Synopsis(std::string_view lead, std::string_view operands, const std::vector<Shown>& options) {
   constexpr std::size_t kColumns = 80;
-  std::string line = "usage: kelbo " + std::string(word) + (operands.empty() ? "" : " ") + std::string(operands);
+  std::string line = std::string(lead) + (operands.empty() ? "" : " ") + std::string(operands);
   const std::string indent(line.size() + 1, ' ');
   std::string out;
   for (std::size_t i = 0; i < options.size(); ++i) {
@@ -41,45 +42,20 @@ std::string Usage(std::string_view word, std::string_view operands, const std::v
       line += " " + item;
     }
   }
-  return out + line + "\n" + std::string(about);
+  return out + line + "\n";
 }
 
 }  // namespace command_line
 
-namespace {
-
-// A decimal whole number that fits 64 bits, all of the text.
-std::optional<std::uint64_t> WholeNumber(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
-
-// A number from lo to hi into *out, or what the option needs.
-std::string NumberInto(std::string_view text, std::uint64_t lo, std::uint64_t hi, const char* what,
-                       std::uint64_t* out) {
+std::string WholeNumberOption(std::string_view text, std::uint64_t lo, std::uint64_t hi, std::string_view what,
+                              std::uint64_t* out) {
   const std::optional<std::uint64_t> v = WholeNumber(text);
-  if (!v || *v < lo || *v > hi) return std::string("needs ") + what + ", not " + Quoted(text);
+  if (!v || *v < lo || *v > hi) return "needs " + std::string(what) + ", not " + QuotedText(text);
   *out = *v;
   return {};
 }
 
-template <class T>
-std::string NumberInto(std::string_view text, std::uint64_t lo, std::uint64_t hi, const char* what,
-                       std::optional<T>* out) {
-  std::uint64_t v = 0;
-  std::string lacks = NumberInto(text, lo, hi, what, &v);
-  if (lacks.empty()) *out = static_cast<T>(v);
-  return lacks;
-}
+namespace {
 
 // The picture's file: a name, never standard output.
 template <class Options>
@@ -94,13 +70,14 @@ constexpr const char* kAny64 = "a whole number from 0 to 18446744073709551615";
 constexpr OptionRow<RunsOptions> kRunsOptions[] = {
     {"--years", "Y",
      [](RunsOptions& o, std::string_view v) {
-       return NumberInto(v, 1, kMaxRunYears, "a whole number of years from 1 to 1000000000", &o.years);
+       return WholeNumberOption(v, 1, kMaxRunYears, "a whole number of years from 1 to 1000000000", &o.years);
      }},
-    {"--seed", "S", [](RunsOptions& o, std::string_view v) { return NumberInto(v, 0, UINT64_MAX, kAny64, &o.seed); }},
+    {"--seed", "S",
+     [](RunsOptions& o, std::string_view v) { return WholeNumberOption(v, 0, UINT64_MAX, kAny64, &o.seed); }},
     {"--jobs", "J",
      [](RunsOptions& o, std::string_view v) {
        std::uint64_t j = 0;
-       std::string lacks = NumberInto(v, 1, kMaxJobs, "a whole number from 1 to 1024", &j);
+       std::string lacks = WholeNumberOption(v, 1, kMaxJobs, "a whole number from 1 to 1024", &j);
        o.jobs = static_cast<unsigned>(j);
        return lacks;
      }},
@@ -110,23 +87,24 @@ constexpr OptionRow<RunsOptions> kRunsOptions[] = {
        o.csv = std::string(v);
        return {};
      }},
-    {"--jackpot", "DOLLARS",
+    {"--jackpot", "AMOUNT",
      [](RunsOptions& o, std::string_view v) {
-       return NumberInto(v, 0, kMaxJackpot, "a whole number of dollars up to 10^15", &o.jackpot);
+       return WholeNumberOption(v, 0, kMaxJackpot, "a whole number of dollars up to 10^15", &o.jackpot);
      }},
-    {"--first", "K", [](RunsOptions& o, std::string_view v) { return NumberInto(v, 0, UINT64_MAX, kAny64, &o.first); }},
+    {"--first", "K",
+     [](RunsOptions& o, std::string_view v) { return WholeNumberOption(v, 0, UINT64_MAX, kAny64, &o.first); }},
     {"--of", "TOTAL",
      [](RunsOptions& o, std::string_view v) {
-       return NumberInto(v, 1, UINT64_MAX, "a whole number of runs from 1 to 18446744073709551615", &o.of);
+       return WholeNumberOption(v, 1, UINT64_MAX, "a whole number of runs from 1 to 18446744073709551615", &o.of);
      },
      true},
     {"--svg", "FILE", SvgFile<RunsOptions>},
 };
 
 std::string RunsOperand(RunsOptions& o, std::string_view a) {
-  if (o.runs != 0) return "one number of runs only; " + Quoted(a) + " is one too many";
+  if (o.runs != 0) return "one number of runs only; " + QuotedText(a) + " is one too many";
   const std::optional<std::uint64_t> n = WholeNumber(a);
-  if (!n || *n == 0) return "N, the number of runs, must be a positive whole number, not " + Quoted(a);
+  if (!n || *n == 0) return "N, the number of runs, must be a positive whole number, not " + QuotedText(a);
   o.runs = *n;
   return {};
 }
@@ -138,10 +116,11 @@ constexpr Subcommand<RunsOptions> kRuns = {
     "  core), --csv writes a row per run (- for standard output, the report then\n"
     "  going to standard error), --jackpot counts a jackpot as that many dollars,\n"
     "  --first numbers the runs from K so that a batch can be split, --of states\n"
-    "  the whole batch's size, --svg draws the waits as a picture.\n"};
+    "  the whole batch's size, --svg draws the waits as a picture.\n",
+    "N runs at once, each to its first jackpot or for Y years, beside the odds"};
 
 constexpr OptionRow<ReportOptions> kReportOptions[] = {
-    {"--svg", "PICTURE", SvgFile<ReportOptions>},
+    {"--svg", "FILE", SvgFile<ReportOptions>},
 };
 
 constexpr Subcommand<ReportOptions> kReport = {
@@ -152,7 +131,8 @@ constexpr Subcommand<ReportOptions> kReport = {
     },
     "  the CSVs of one batch (kelbo runs N --seed S --first K --of TOTAL --csv FILE),\n"
     "  in any order, - for standard input, joined into the whole batch's report;\n"
-    "  --svg draws the waits as a picture.\n"};
+    "  --svg draws the waits as a picture.\n",
+    "the CSVs of one batch's shards joined into the whole batch's report"};
 
 // A value kept as it is given, for what the game makes of it.
 template <std::optional<std::string> OddsOptions::*field>
@@ -185,7 +165,8 @@ constexpr Subcommand<OddsOptions> kOdds = {
     "  the exact odds of a game: G is a built-in game's name (--list lists them;\n"
     "  default kelbo) or a game file; --tickets counts T different tickets a draw\n"
     "  in the wait for the jackpot (default: the game's own), --jackpot counts the\n"
-    "  jackpot as AMOUNT in the expected return.\n"};
+    "  jackpot as AMOUNT in the expected return.\n",
+    "the exact odds of a game, built in or from a game file"};
 
 }  // namespace
 
@@ -247,5 +228,16 @@ ParsedReport ParseReportCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string ReportUsage() { return UsageOf(kReport); }
+
+std::string SubcommandsText() {
+  std::string out = "Subcommands (--help after one shows its usage):\n";
+  const auto one = [&out](const auto& command) {
+    out += SynopsisOf(command, "  kelbo ") + "      " + std::string(command.summary) + "\n";
+  };
+  one(kRuns);
+  one(kReport);
+  one(kOdds);
+  return out;
+}
 
 }  // namespace kelbo

@@ -34,7 +34,8 @@ struct Subcommand {
   std::span<const OptionRow<Options>> options;
   // Takes an argument that is no option: "" once taken, else the whole problem.
   std::string (*operand)(Options& options, std::string_view text);
-  std::string_view about;  // the lines under the usage's first ones
+  std::string_view about;    // the lines under the usage's first ones
+  std::string_view summary;  // what it does, in a line of `kelbo --help`
 };
 
 template <class Options>
@@ -64,8 +65,9 @@ struct Shown {
   std::string_view name, value;
   bool within_previous;
 };
-std::string Usage(std::string_view word, std::string_view operands, const std::vector<Shown>& options,
-                  std::string_view about);
+// "LEAD OPERANDS [--name VALUE]...", broken at 80 columns under the first
+// option.
+std::string Synopsis(std::string_view lead, std::string_view operands, const std::vector<Shown>& options);
 }  // namespace command_line
 
 // The one parse of a subcommand's arguments, args[0] its word: --name value
@@ -122,13 +124,30 @@ ParsedOptions<Options> ParseOptions(const Subcommand<Options>& command, const st
   return out;
 }
 
-// "usage: kelbo WORD OPERANDS [--name VALUE]...", broken at 80 columns
-// under the first option, then the lines about it.
 template <class Options>
-std::string UsageOf(const Subcommand<Options>& command) {
+std::string SynopsisOf(const Subcommand<Options>& command, std::string_view lead) {
   std::vector<command_line::Shown> shown;
   for (const OptionRow<Options>& row : command.options) shown.push_back({row.name, row.value, row.within_previous});
-  return command_line::Usage(command.word, command.operands, shown, command.about);
+  return command_line::Synopsis(std::string(lead) + std::string(command.word), command.operands, shown);
+}
+
+// "usage: kelbo WORD OPERANDS [--name VALUE]...", then the lines about it.
+template <class Options>
+std::string UsageOf(const Subcommand<Options>& command) {
+  return SynopsisOf(command, "usage: kelbo ") + std::string(command.about);
+}
+
+// What a row of a whole number sets: a number from lo to hi into *out, ""
+// once set, else "needs WHAT, not \"TEXT\"".
+std::string WholeNumberOption(std::string_view text, std::uint64_t lo, std::uint64_t hi, std::string_view what,
+                              std::uint64_t* out);
+template <class T>
+std::string WholeNumberOption(std::string_view text, std::uint64_t lo, std::uint64_t hi, std::string_view what,
+                              std::optional<T>* out) {
+  std::uint64_t v = 0;
+  std::string lacks = WholeNumberOption(text, lo, hi, what, &v);
+  if (lacks.empty()) *out = static_cast<T>(v);
+  return lacks;
 }
 
 // ---- kelbo runs ----
@@ -195,5 +214,8 @@ using ParsedOdds = ParsedOptions<OddsOptions>;
 ParsedOdds ParseOddsCommandLine(const std::vector<std::string>& args);
 
 std::string OddsUsage();
+
+// Every subcommand, its synopsis and what it does, for `kelbo --help`.
+std::string SubcommandsText();
 
 }  // namespace kelbo

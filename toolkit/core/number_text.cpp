@@ -110,4 +110,9 @@ std::string FixedText(double v, int decimals) {
   return buf;
 }
 
+std::string QuotedText(std::string_view text, std::size_t longest) {
+  if (text.size() <= longest) return "\"" + std::string(text) + "\"";
+  return "\"" + std::string(text.substr(0, longest < 3 ? 0 : longest - 3)) + "...\"";
+}
+
 }  // namespace kelbo
