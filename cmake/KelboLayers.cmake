@@ -11,6 +11,7 @@ set(KELBO_LAYER_PATHS
   "toolkit/backend/=backend"
   "toolkit/=toolkit"
   "game/=game"
+  "gamefile/=gamefile"
   "screenlib/=screenlib"
   "screens/=screens"
   "sim/=sim"
@@ -19,6 +20,7 @@ set(KELBO_LAYER_PATHS
   "tests/support/=test_support"
   "tests/toolkit/=test_toolkit"
   "tests/game/=test_game"
+  "tests/gamefile/=test_gamefile"
   "tests/screenlib/=test_screenlib"
   "tests/screens/=test_screens"
   "tests/sim/=test_sim"
@@ -30,7 +32,7 @@ set(KELBO_LAYER_PATHS
   "bench/=bench")
 
 # The code folders the build checks: every file in them (new ones too).
-set(KELBO_CODE_FOLDERS toolkit game screenlib screens sim runs main tests fuzz bench)
+set(KELBO_CODE_FOLDERS toolkit game gamefile screenlib screens sim runs main tests fuzz bench)
 
 # What each layer may include, itself first. The entry point (main/) picks
 # the platform and the program; the library layers only see the platform
@@ -42,28 +44,31 @@ set(KELBO_MAY_toolkit toolkit toolkit_core)
 set(KELBO_MAY_backend backend toolkit toolkit_core)
 # The game core needs no platform and writes nothing: the toolkit's pure part alone.
 set(KELBO_MAY_game game toolkit_core)
+# A game of one's own, read from a TOML file: the game core and the file.
+set(KELBO_MAY_gamefile gamefile game toolkit_core)
 set(KELBO_MAY_screenlib screenlib toolkit toolkit_core)
 set(KELBO_MAY_screens screens screenlib game toolkit toolkit_core)
 set(KELBO_MAY_sim sim screens screenlib game toolkit toolkit_core)
-# The batch mode stands on the game core alone: no screen, no terminal.
-set(KELBO_MAY_runs runs game toolkit_core)
-set(KELBO_MAY_main main sim runs screens screenlib game toolkit toolkit_core backend)
+# The batch mode stands on the game core and its files: no screen, no terminal.
+set(KELBO_MAY_runs runs gamefile game toolkit_core)
+set(KELBO_MAY_main main sim runs gamefile screens screenlib game toolkit toolkit_core backend)
 # The tests' fakes stand on the toolkit; their scripted source makes a week's
 # word by the game's radices (game/week_cut.h, a header alone: the toolkit's
 # tests link no game).
 set(KELBO_MAY_test_support test_support toolkit toolkit_core backend game)
 set(KELBO_MAY_test_toolkit test_toolkit test_support toolkit toolkit_core backend)
 set(KELBO_MAY_test_game test_game test_support game toolkit_core)
+set(KELBO_MAY_test_gamefile test_gamefile gamefile game toolkit_core)
 set(KELBO_MAY_test_screenlib test_screenlib test_support screenlib toolkit toolkit_core)
 set(KELBO_MAY_test_screens test_screens test_support screens screenlib game toolkit toolkit_core)
 set(KELBO_MAY_test_sim
     test_sim test_screens test_support sim screens screenlib game toolkit toolkit_core backend)
-set(KELBO_MAY_test_runs test_runs runs game toolkit_core)
+set(KELBO_MAY_test_runs test_runs runs gamefile game toolkit_core)
 set(KELBO_MAY_test_layers test_layers)
 set(KELBO_MAY_test_tool test_tool test_support toolkit toolkit_core backend)
 set(KELBO_MAY_test_e2e test_e2e test_support toolkit toolkit_core)
 set(KELBO_MAY_fuzz fuzz test_support toolkit toolkit_core)
-set(KELBO_MAY_bench bench sim runs screens screenlib game toolkit toolkit_core backend)
+set(KELBO_MAY_bench bench sim runs gamefile screens screenlib game toolkit toolkit_core backend)
 
 # System headers of the machine itself: only these layers may include them.
 set(KELBO_PLATFORM_HEADERS "^(n?curses(w)?/|n?curses\\.h|term\\.h|termcap\\.h|alsa/)")

@@ -6,15 +6,6 @@
 
 namespace kelbo {
 
-std::uint64_t Choose(unsigned n, unsigned k) {
-  if (k > n) return 0;
-  if (k > n - k) k = n - k;
-  std::uint64_t c = 1;
-  // Each step's product is divisible by i; for n <= 49 it stays far below 2^64.
-  for (unsigned i = 1; i <= k; ++i) c = c * (n - k + i) / i;
-  return c;
-}
-
 namespace {
 
 // The numbers 1..49 whose text an entry is, with how often each stands in the set.
@@ -64,8 +55,9 @@ MatchWays SetMatchWays(const PickSet& set) {
 }
 
 std::uint64_t BreakEvenJackpot() {
-  const std::uint64_t prizes = Winnings(SixNumberWays(3), SixNumberWays(4), SixNumberWays(5));
-  return kDrawings - prizes;
+  const Lottery& game = KelboLottery();
+  const Fraction even = *ExactOdds(game).break_even;
+  return static_cast<std::uint64_t>(even.num / (even.den * static_cast<WideSum>(game.units)));
 }
 
 std::uint64_t ExpectedJackpotWeeks(std::uint64_t drawings) { return (kDrawings + drawings / 2) / drawings; }
@@ -95,12 +87,11 @@ std::uint64_t JackpotDrawings(const std::array<PickSet, 6>& sets) {
   return static_cast<std::uint64_t>(total);
 }
 
-std::uint64_t SixNumberWays(unsigned m) { return Choose(6, m) * Choose(43, 6 - m); }
+std::uint64_t SixNumberWays(unsigned m) { return OutcomeWays(kSixFromFortyNine, m, 0); }
 
 double ExpectedReturnPerDollar(std::uint64_t jackpot) {
-  const double prizes = Winnings<double>(static_cast<double>(SixNumberWays(3)), static_cast<double>(SixNumberWays(4)),
-                                         static_cast<double>(SixNumberWays(5)), 1.0, static_cast<double>(jackpot));
-  return prizes / static_cast<double>(kDrawings) / static_cast<double>(kTicketPrice);
+  const Lottery& game = KelboLottery();
+  return ExactOdds(game, WideSum{jackpot} * static_cast<WideSum>(game.units)).return_per_unit.Value();
 }
 
 double LogChanceWaitLonger(double p, double w) { return w * std::log1p(-p); }

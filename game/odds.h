@@ -8,23 +8,23 @@
 #include <cstdint>
 
 #include "game/game_state.h"
+#include "game/lottery.h"
 #include "toolkit/core/number_text.h"
 
 namespace kelbo {
 
-// C(n, k), exact while it fits 64 bits (every case of six from 49 does).
-std::uint64_t Choose(unsigned n, unsigned k);
+// The 6-from-49 game's figures, out of the odds of any game (game/lottery.h).
 
 // The number of different drawings: C(49, 6).
-inline constexpr std::uint64_t kDrawings = 13'983'816;
+inline constexpr std::uint64_t kDrawings = Drawings(kSixFromFortyNine);
 
 // One six-number set's ways to match exactly m of a drawing:
 // C(6, m) * C(43, 6 - m), the odds every player is quoted.
 std::uint64_t SixNumberWays(unsigned m);
 
-// The jackpot at which a dollar on one six-number set expects a dollar back:
-// the drawings less what three, four and five matches pay over all of them
-// (13,983,816 - 3,523,850).
+// The jackpot at which a dollar on one six-number set expects a dollar back,
+// in whole dollars: the drawings less what three, four and five matches pay
+// over all of them (13,983,816 - 3,523,850).
 std::uint64_t BreakEvenJackpot();
 
 // What a dollar of tickets brings back on average: the prizes of one

@@ -13,6 +13,7 @@
 #include "game/weeks.h"
 #include "sim/command_line.h"
 #include "sim/program.h"
+#include "runs/odds_main.h"
 #include "runs/options.h"
 #include "runs/report_main.h"
 #include "runs/runs.h"
@@ -68,6 +69,7 @@ int Run(int argc, char** argv, std::unique_ptr<kelbo::SystemPlatform>* system) {
   // The batch mode before anything else: it needs neither terminal nor speaker.
   if (kelbo::AsksForRuns(args)) return ChooseTheWeekWay() ? kelbo::RunsMain(args) : 2;
   if (kelbo::AsksForReport(args)) return kelbo::ReportMain(args);
+  if (kelbo::AsksForOdds(args)) return kelbo::OddsMain(args);
 
   // The usage lines, the subcommands, the keys and the environment, without the full screen.
   if (!args.empty() && args[0] == "--help") {

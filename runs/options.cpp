@@ -22,7 +22,7 @@ bool IsOption(std::string_view arg) { return arg.size() > 1 && arg[0] == '-' && 
 
 std::string Synopsis(std::string_view lead, std::string_view operands, const std::vector<Shown>& options) {
   constexpr std::size_t kColumns = 80;
-  std::string line = std::string(lead) + " " + std::string(operands);
+  std::string line = std::string(lead) + (operands.empty() ? "" : " ") + std::string(operands);
   const std::string indent(line.size() + 1, ' ');
   std::string out;
   for (std::size_t i = 0; i < options.size(); ++i) {
@@ -134,7 +134,54 @@ constexpr Subcommand<ReportOptions> kReport = {
     "  --svg draws the waits as a picture.\n",
     "the CSVs of one batch's shards joined into the whole batch's report"};
 
+// A value kept as it is given, for what the game makes of it.
+template <std::optional<std::string> OddsOptions::*field>
+std::string Kept(OddsOptions& o, std::string_view v) {
+  o.*field = std::string(v);
+  return {};
+}
+
+constexpr OptionRow<OddsOptions> kOddsOptions[] = {
+    {"--game", "G",
+     [](OddsOptions& o, std::string_view v) -> std::string {
+       if (v.empty()) return "needs a game's name or a game file";
+       o.game = std::string(v);
+       return {};
+     }},
+    {"--tickets", "T", Kept<&OddsOptions::tickets>},
+    {"--jackpot", "AMOUNT", Kept<&OddsOptions::jackpot>},
+    {"--list", "",
+     [](OddsOptions& o, std::string_view) -> std::string {
+       o.list = true;
+       return {};
+     }},
+};
+
+constexpr Subcommand<OddsOptions> kOdds = {
+    "odds", "", kOddsOptions,
+    [](OddsOptions&, std::string_view a) -> std::string {
+      return "no argument " + std::string(a) + " is known here; options only";
+    },
+    "  the exact odds of a game: G is a built-in game's name (--list lists them;\n"
+    "  default kelbo) or a game file; --tickets counts T different tickets a draw\n"
+    "  in the wait for the jackpot (default: the game's own), --jackpot counts the\n"
+    "  jackpot as AMOUNT in the expected return.\n",
+    "the exact odds of a game, built in or from a game file"};
+
 }  // namespace
+
+const Subcommand<OddsOptions>& OddsCommand() { return kOdds; }
+
+ParsedOdds ParseOddsCommandLine(const std::vector<std::string>& args) {
+  ParsedOdds p = ParseOptions(kOdds, args);
+  if (p.options && p.options->list && p.given.size() > 1) {
+    p.options.reset();
+    p.problem = "--list takes no other option";
+  }
+  return p;
+}
+
+std::string OddsUsage() { return UsageOf(kOdds); }
 
 const Subcommand<RunsOptions>& RunsCommand() { return kRuns; }
 const Subcommand<ReportOptions>& ReportCommand() { return kReport; }
@@ -189,6 +236,7 @@ std::string SubcommandsText() {
   };
   one(kRuns);
   one(kReport);
+  one(kOdds);
   return out;
 }
 

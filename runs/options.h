@@ -196,6 +196,25 @@ ParsedReport ParseReportCommandLine(const std::vector<std::string>& args);
 
 std::string ReportUsage();
 
+// ---- kelbo odds ----
+
+struct OddsOptions {
+  std::optional<std::string> game;  // a built-in game's name or a game file
+  // Read once the game is known: the tickets there are and the decimals of
+  // its currency bound them.
+  std::optional<std::string> tickets;
+  std::optional<std::string> jackpot;
+  bool list = false;  // the built-in games
+};
+
+const Subcommand<OddsOptions>& OddsCommand();
+
+using ParsedOdds = ParsedOptions<OddsOptions>;
+// args as after the program's name, "odds" first.
+ParsedOdds ParseOddsCommandLine(const std::vector<std::string>& args);
+
+std::string OddsUsage();
+
 // Every subcommand, its synopsis and what it does, for `kelbo --help`.
 std::string SubcommandsText();
 

@@ -81,6 +81,8 @@ if have "$CXX" >/dev/null; then
     eval 'preprocesses "#include <gtest/gtest.h>" && links gtest && links gtest_main'
   need "Google Benchmark (benchmark/benchmark.h, libbenchmark)" libbenchmark-dev \
     eval 'preprocesses "#include <benchmark/benchmark.h>" && links benchmark'
+  # Game files are TOML, read with toml++ (header-only).
+  need "toml++ (toml++/toml.h)" libtomlplusplus-dev eval 'preprocesses "#include <toml++/toml.h>"'
 fi
 for extra in "$@"; do
   case $extra in

@@ -43,6 +43,15 @@ TEST(ExactWaitsTest, ReturnPerDollarAndBreakEven) {
   EXPECT_NEAR(ExpectedReturnPerDollar(0), 3'523'850.0 / 13'983'816.0, 1e-12);
   EXPECT_EQ(BreakEvenJackpot(), 10'459'966u);
   EXPECT_NEAR(ExpectedReturnPerDollar(BreakEvenJackpot()), 1.0, 1e-12);
+  // The very double of the sum over the prizes, whatever the jackpot: the
+  // batch's stored report prints it.
+  for (const std::uint64_t jackpot : {0ull, 1ull, 10'459'966ull, 123'456'789'012ull, 1'000'000'000'000'000ull}) {
+    const double plain =
+        (246'820.0 * 5 + 13'545.0 * 150 + 258.0 * 1000 + static_cast<double>(jackpot)) / 13'983'816.0;
+    EXPECT_EQ(ExpectedReturnPerDollar(jackpot), plain) << jackpot;
+  }
+  // Past what a double holds exactly, as near as a double can say; any 64-bit jackpot.
+  EXPECT_DOUBLE_EQ(ExpectedReturnPerDollar(UINT64_MAX), (3'523'850.0 + 18446744073709551615.0) / 13'983'816.0);
 }
 
 // The law of the wait, in both its readings, against (1 - p)^w computed

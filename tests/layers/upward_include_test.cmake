@@ -35,7 +35,7 @@ check("${WORK}/src/game/game_state.h;${WORK}/src/screens/main_screen.h" TRUE)
 
 check("${WORK}/src/runs/report.cpp;${WORK}/src/game/odds.cpp;${WORK}/src/stray/x.cpp" FALSE)
 foreach(want
-    "runs/report.cpp:3: error: includes \"screens/main_screen.h\" from layer screens, but runs may include only runs, game, toolkit_core"
+    "runs/report.cpp:3: error: includes \"screens/main_screen.h\" from layer screens, but runs may include only runs, gamefile, game, toolkit_core"
     "game/odds.cpp:1: error: includes \"toolkit/screen.h\" from layer toolkit, but game may include only game, toolkit_core"
     "stray/x.cpp:1: error: belongs to no layer")
   string(FIND "${out}" "${want}" at)
