@@ -115,6 +115,20 @@ TEST(WindowSizes, AnySizeIsOnlyASize) {
   struct Size {
     int cols, rows;
   };
+  // The same program's own peak at 80x25 is the baseline: a screen of the
+  // window's size would add megabytes (gigabytes at 65535 x 65535), while the
+  // binary's size (larger under the sanitizers) is no concern of this test.
+  long baseline_kib = 0;
+  {
+    PtySession s(Kelbo({"r", "n"}));
+    StartPaused(s);
+    if (HasFatalFailure()) return;
+    const ProcessStats st = s.Stats();
+    ASSERT_TRUE(st.ok);
+    baseline_kib = st.peak_resident_kib;
+    s.Send(keys::kEsc);
+    EXPECT_TRUE(s.WaitExit(5s).ExitedWith(0));
+  }
   for (const Size& z : {Size{1000, 1000}, Size{32767, 1}, Size{32768, 100}, Size{100, 32768},
                         Size{65535, 65535}, Size{0, 0}}) {
     SCOPED_TRACE(std::to_string(z.cols) + " x " + std::to_string(z.rows));
@@ -129,7 +143,7 @@ TEST(WindowSizes, AnySizeIsOnlyASize) {
     EXPECT_TRUE(s.WaitExit(0ms).timed_out) << "the program is gone";
     const ProcessStats st = s.Stats();
     ASSERT_TRUE(st.ok);
-    EXPECT_LT(st.peak_resident_kib, 16 * 1024);
+    EXPECT_LT(st.peak_resident_kib, baseline_kib + 8 * 1024) << "baseline " << baseline_kib << " KiB";
     if (z.cols >= 80 && z.rows >= 24) {
       EXPECT_TRUE(OnMainScreen(s)) << "at the top left\n" << s.ScreenText();
     }
