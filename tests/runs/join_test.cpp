@@ -17,59 +17,13 @@
 #include "runs/statistics.h"
 #include "runs/svg.h"
 #include "runs/uncertainty_report.h"
+#include "tests/runs/sample_batch.h"
 #include "toolkit/core/number_text.h"
 
 namespace kelbo {
 namespace {
 
-constexpr std::uint64_t kSeed = 5, kRuns = 200, kYears = 3;
-
-RunResult Won(std::uint64_t weeks, std::uint8_t drawings = 5) {
-  RunResult r;
-  r.weeks = weeks;
-  r.three = weeks * 5 / 57;
-  r.four = static_cast<std::uint32_t>(weeks * 5 / 1032);
-  r.six = 1;
-  r.jackpot_drawings = drawings;
-  r.winning_set = 3;
-  r.jackpot_numbers = (NumberMask{1} << 4) | (NumberMask{1} << 8) | (NumberMask{1} << 20) |
-                      (NumberMask{1} << 26) | (NumberMask{1} << 29) | (NumberMask{1} << 49);
-  r.end = RunEnd::kJackpot;
-  return r;
-}
-
-RunResult NotWon(std::uint64_t weeks) {
-  RunResult r;
-  r.weeks = weeks;
-  r.three = weeks * 5 / 57 + 1;
-  r.jackpot_drawings = 5;
-  r.end = RunEnd::kYearsUp;
-  return r;
-}
-
-// A batch of 200 runs of 3 years: a quarter won, with ties on the shortest
-// and longest waits in different shards, and a run whose sets coincide.
-std::vector<RunResult> Results() {
-  std::vector<RunResult> results;
-  for (std::uint64_t i = 0; i < kRuns; ++i)
-    results.push_back(i % 4 == 1 ? Won(1 + (i * 37) % 156) : NotWon(kYears * 52));
-  results[9] = Won(1);
-  results[193] = Won(1);
-  results[13] = Won(156);
-  results[150] = Won(156);
-  results[77] = Won(40, 4);
-  return results;
-}
-
-BatchShape Shape(std::optional<std::uint64_t> jackpot = 2'000'000) {
-  BatchShape shape;
-  shape.batch_seed = kSeed;
-  shape.runs = kRuns;
-  shape.years = kYears;
-  shape.jackpot = jackpot;
-  shape.total = kRuns;
-  return shape;
-}
+using namespace testing;
 
 // The CSV of runs [from, to) of the batch, as `kelbo runs --first from --of total` writes it.
 std::string Csv(const std::vector<RunResult>& results, std::uint64_t from, std::uint64_t to,

@@ -1,9 +1,11 @@
-// The subcommands' tables of options: the one parse they share, report's
-// command line, and the texts that list the options (the usage, `kelbo
-// --help`, the manual) against the tables.
+// The subcommands' tables of options: the one parse they share, the command
+// lines of runs and of report, and the texts that list the options (the
+// usage, `kelbo --help`, the manual) against the tables.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,6 +137,114 @@ TEST(OptionTableTest, TheUsageShowsEveryRowBrokenAtEightyColumns) {
             "  --svg draws the waits as a picture.\n");
   std::istringstream lines(RunsUsage() + ReportUsage() + SubcommandsText());
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+}
+
+// ---- kelbo runs ----
+
+struct GoodCase {
+  std::vector<std::string> args;
+  RunsOptions expected;
+};
+
+TEST(RunsOptionsTest, ReadsEveryOptionInEitherForm) {
+  RunsOptions all;
+  all.runs = 100000;
+  all.years = 50;
+  all.seed = 18446744073709551615u;
+  all.jobs = 3;
+  all.csv = "-";
+  all.jackpot = 5000000;
+  all.first = 1000;
+  const GoodCase cases[] = {
+      {{"runs", "1"}, [] { RunsOptions o; o.runs = 1; return o; }()},
+      {{"RUNS", "100000", "--years", "50", "--seed", "18446744073709551615", "--jobs", "3", "--csv", "-",
+        "--jackpot", "5000000", "--first", "1000"},
+       all},
+      {{"Runs", "--years=50", "--seed=18446744073709551615", "--jobs=3", "--csv=-", "--jackpot=5000000",
+        "--first=1000", "100000"},
+       all},
+  };
+  for (const GoodCase& c : cases) {
+    const ParsedRuns p = ParseRunsCommandLine(c.args);
+    ASSERT_TRUE(p.options) << p.problem;
+    const RunsOptions& o = *p.options;
+    EXPECT_EQ(o.runs, c.expected.runs);
+    EXPECT_EQ(o.years, c.expected.years);
+    EXPECT_EQ(o.seed, c.expected.seed);
+    EXPECT_EQ(o.jobs, c.expected.jobs);
+    EXPECT_EQ(o.csv, c.expected.csv);
+    EXPECT_EQ(o.jackpot, c.expected.jackpot);
+    EXPECT_EQ(o.first, c.expected.first);
+  }
+  // A batch without --first is its own whole; with it, --of states the whole.
+  EXPECT_EQ(ParseRunsCommandLine({"runs", "7"}).options->of, 7u);
+  EXPECT_EQ(ParseRunsCommandLine({"runs", "7", "--first", "0"}).options->of, std::nullopt);
+  EXPECT_EQ(ParseRunsCommandLine({"runs", "7", "--first", "3", "--of", "10"}).options->of, 10u);
+  EXPECT_EQ(ParseRunsCommandLine({"runs", "7", "--svg=w.svg"}).options->svg, "w.svg");
+}
+
+TEST(RunsOptionsTest, EachBadCommandLineNamesItsProblem) {
+  const struct {
+    std::vector<std::string> args;
+    const char* problem;
+  } cases[] = {
+      {{"runs"}, "the number of runs N is missing"},
+      {{"runs", "0"}, "N, the number of runs, must be a positive whole number, not \"0\""},
+      {{"runs", "-5"}, "N, the number of runs, must be a positive whole number, not \"-5\""},
+      {{"runs", "1.5"}, "N, the number of runs, must be a positive whole number, not \"1.5\""},
+      {{"runs", "ten"}, "N, the number of runs, must be a positive whole number, not \"ten\""},
+      {{"runs", "99999999999999999999"}, "must be a positive whole number"},
+      {{"runs", "5", "6"}, "one number of runs only; \"6\" is one too many"},
+      {{"runs", "5", "--fast"}, "unknown option --fast"},
+      {{"runs", "5", "-j", "2"}, "unknown option -j"},
+      {{"runs", "5", "--years", "0"}, "--years needs a whole number of years from 1 to 1000000000, not \"0\""},
+      {{"runs", "5", "--years"}, "--years needs a value"},
+      {{"runs", "5", "--years", "1", "--years", "2"}, "--years is given twice"},
+      {{"runs", "5", "--jobs", "0"}, "--jobs needs a whole number from 1 to 1024, not \"0\""},
+      {{"runs", "5", "--seed", "x"}, "--seed needs a whole number"},
+      {{"runs", "5", "--jackpot", "$5"}, "--jackpot needs a whole number of dollars"},
+      {{"runs", "5", "--first", "-1"}, "--first needs a whole number"},
+      {{"runs", "5", "--csv="}, "--csv needs a file name (or - for standard output)"},
+      {{"runs", "5", "--jackpot", "1000000000000001"}, "--jackpot needs a whole number of dollars up to 10^15"},
+      // The last run's number, K + N - 1, would pass 2^64 - 1 and wrap onto run 0.
+      {{"runs", "3", "--first", "18446744073709551615"},
+       "--first 18446744073709551615 leaves room for 1 run, not 3: run numbers end at 18446744073709551615"},
+      {{"runs", "18446744073709551615", "--first", "2"}, "leaves room for 18446744073709551614 runs, not"},
+      {{"runs", "10", "--first", "35", "--of", "40"}, "--first 35 and N 10 reach past the batch of --of 40 runs"},
+      {{"runs", "10", "--first", "18446744073709551615", "--of", "18446744073709551615"}, "reach past the batch"},
+      {{"runs", "5", "--of", "0"}, "--of needs a whole number of runs from 1"},
+      {{"runs", "5", "--of", "5", "--of", "5"}, "--of is given twice"},
+      {{"runs", "5", "--svg", "-"}, "--svg needs a file name"},
+  };
+  for (const auto& c : cases) {
+    const ParsedRuns p = ParseRunsCommandLine(c.args);
+    EXPECT_FALSE(p.options) << c.problem;
+    EXPECT_NE(p.problem.find(c.problem), std::string::npos) << p.problem;
+    EXPECT_EQ(p.problem.find('\n'), std::string::npos) << "one line: " << p.problem;
+  }
+}
+
+TEST(RunsOptionsTest, TakesTheLimitsThemselves) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"runs", "1", "--first", "18446744073709551615"},
+      {"runs", "2", "--first", "18446744073709551614"},
+      {"runs", "18446744073709551615", "--first", "1"},
+      {"runs", "1", "--jackpot", "1000000000000000"},
+  };
+  for (const auto& args : cases) {
+    const ParsedRuns p = ParseRunsCommandLine(args);
+    EXPECT_TRUE(p.options) << p.problem;
+  }
+}
+
+TEST(RunsOptionsTest, HelpAnywhereAsksForTheUsage) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"runs", "--help"}, {"runs", "-h"}, {"runs", "5", "--years", "1", "--help"}, {"runs", "--bogus", "--help"}}) {
+    const ParsedRuns p = ParseRunsCommandLine(args);
+    EXPECT_TRUE(p.help) << ::testing::PrintToString(args);
+    EXPECT_FALSE(p.options);
+  }
+  EXPECT_FALSE(ParseRunsCommandLine({"runs", "5"}).help);
 }
 
 // ---- kelbo report ----
