@@ -47,6 +47,9 @@ unsigned UsableCores();
 // *weeks and stops early (RunEnd::kStopped) once *stop is set.
 RunResult PlayRun(std::uint64_t seed, std::uint64_t max_weeks, const std::atomic<bool>* stop = nullptr,
                   std::atomic<std::uint64_t>* weeks = nullptr);
+// The jackpot_drawings of the run of this seed: its random picks alone, the
+// first thing a run draws, replayed in some hundred nanoseconds.
+std::uint8_t RunJackpotDrawings(std::uint64_t seed);
 
 struct BatchPlan {
   std::uint64_t seed = 0;

@@ -29,6 +29,12 @@ constexpr const char* kColumnNames[kColumns] = {
 // The header of the CSVs from before the batch's columns.
 constexpr std::string_view kOldHeader = "run,seed,weeks,jackpot_set,jackpot_numbers,three,four,five,six,spent,won,net";
 
+// The most weeks a run plays: under --years, 52 of kMaxRunYears; to the
+// jackpot, a run of sets that win in one drawing goes on this long once in
+// e^3718 runs. What passes it was made by hand, and the report's figures
+// would not hold it.
+constexpr std::uint64_t kMostWeeks = kMaxRunYears * 52;
+
 // The shortest row: one digit a number field, the others empty.
 constexpr std::uint64_t kShortestRow = 34;
 
@@ -77,6 +83,7 @@ struct CsvJoin::Feed {
   std::uint64_t line = 0;
   bool open = false;  // a span under way
   Span span;
+  std::uint64_t empty_line = 0;  // the first of the empty lines just read, or 0
 };
 
 CsvJoin::CsvJoin(std::uint64_t expected_bytes) {
@@ -106,7 +113,18 @@ bool CsvJoin::Fail(const Feed& f, const std::string& what) { return FailAt(f.fil
 bool CsvJoin::Line(Feed& f, const char* begin, const char* end) {
   ++f.line;
   if (end != begin && end[-1] == '\r') --end;
+  // Spreadsheets put a byte-order mark before what they save as UTF-8.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (f.line == 1 && std::string_view(begin, static_cast<std::size_t>(end - begin)).starts_with(kByteOrderMark))
+    begin += kByteOrderMark.size();
   const std::string_view text(begin, static_cast<std::size_t>(end - begin));
+  // Empty lines at the end are skipped (an editor's last newline); one
+  // among the rows is named when the next row comes.
+  if (text.empty() && f.line > 1) {
+    if (f.empty_line == 0) f.empty_line = f.line;
+    return true;
+  }
+  if (f.empty_line != 0) return FailAt(f.file, f.empty_line, "an empty line");
   static const std::string kHeaderLine = CsvHeader();
   const std::string_view header(kHeaderLine.data(), kHeaderLine.size() - 1);
   if (f.line == 1) {
@@ -162,14 +180,13 @@ bool CsvJoin::Row(Feed& f, const char* begin, const char* end) {
   const std::uint64_t years = v[kYears];
   if (given[kYears] && (years == 0 || years > kMaxRunYears))
     return Fail(f, "years " + std::to_string(years) + " lies outside 1 to " + std::to_string(kMaxRunYears));
-  if (jackpot && *jackpot > kMaxJackpot) return Fail(f, "a jackpot of more than 10^18 dollars");
+  if (jackpot && *jackpot > kMaxJackpot) return Fail(f, "a jackpot of more than 10^15 dollars");
   if (total && *total == 0) return Fail(f, "a batch of 0 runs");
 
   // One batch: what the first row says, every row says.
   if (!have_batch_) {
     have_batch_ = true;
     batch_file_ = f.file;
-    total_ = total;
     stats_.shape.batch_seed = v[kBatchSeed];
     stats_.shape.years = years;
     stats_.shape.jackpot = jackpot;
@@ -188,24 +205,54 @@ bool CsvJoin::Row(Feed& f, const char* begin, const char* end) {
     if (jackpot != stats_.shape.jackpot)
       return Fail(f, said(jackpot, "jackpot_dollars") + ", but " + first + " has " +
                          said(stats_.shape.jackpot, "jackpot_dollars"));
-    if (total != total_)
-      return Fail(f, said(total, "batch_runs") + ", but " + first + " has " + said(total_, "batch_runs"));
   }
-  if (total && run >= *total)
-    return Fail(f, "run " + std::to_string(run) + " lies past the batch of " + std::to_string(*total) + " runs");
+  // The batch's size: one stated by every row, or none; or a whole batch
+  // of a stated size grown by later runs that state none (--first past it,
+  // no --of), which join as a batch of unstated size.
+  static const std::string kHowToJoin =
+      ": shards join when each has the same --of TOTAL, or as a whole batch and runs after it made with "
+      "--first and no --of";
+  if (total) {
+    if (!stated_) {
+      stated_ = total;
+      stated_file_ = f.file;
+    } else if (*total != *stated_) {
+      return Fail(f, "batch_runs " + std::to_string(*total) + ", but " + names_[stated_file_] + " has batch_runs " +
+                         std::to_string(*stated_) + kHowToJoin);
+    }
+    if (run >= *total)
+      return Fail(f, "run " + std::to_string(run) + " lies past the batch of " + std::to_string(*total) + " runs");
+    if (unstated_ && unstated_->run < *total)
+      return Fail(f, "batch_runs " + std::to_string(*total) + ", but run " + std::to_string(unstated_->run) + " in " +
+                         names_[unstated_->file] + " (line " + std::to_string(unstated_->line) +
+                         ") has no batch_runs and lies within them" + kHowToJoin);
+  } else {
+    if (stated_ && run < *stated_)
+      return Fail(f, "no batch_runs, but " + names_[stated_file_] + " has batch_runs " + std::to_string(*stated_) +
+                         " and this run " + std::to_string(run) + " lies within them" + kHowToJoin);
+    if (!unstated_ || run < unstated_->run) unstated_ = RowAt{run, f.line, f.file};
+  }
   // No batch reaches it: a batch has at most 2^64 - 1 runs, 0 to 2^64 - 2.
   if (run == UINT64_MAX) return Fail(f, "run " + std::to_string(run) + " lies past any batch");
   if (v[kSeed] != RunSeed(v[kBatchSeed], run))
     return Fail(f, "seed " + std::to_string(v[kSeed]) + " is not the seed of run " + std::to_string(run) +
                        " of batch seed " + std::to_string(v[kBatchSeed]));
 
-  // The run itself.
+  // The run itself, within what a run can play.
   const std::uint64_t weeks = v[kWeeks], six = v[kSix];
   const std::uint64_t cap = years * 52;
   if (weeks == 0) return Fail(f, "a run of 0 weeks");
+  if (weeks > kMostWeeks)
+    return Fail(f, std::to_string(weeks) + " weeks, more than any run plays (" + GroupedNumber(kMostWeeks) +
+                       ", " + GroupedNumber(kMaxRunYears) + " years)");
   if (six > 1) return Fail(f, "six is " + std::to_string(six) + ": a run ends at its first jackpot");
   if (v[kJackpotDrawings] < 1 || v[kJackpotDrawings] > 5)
     return Fail(f, "jackpot_drawings is " + std::to_string(v[kJackpotDrawings]) + "; it lies from 1 to 5");
+  // The sets are the first thing a run draws: replayed, they tell the
+  // drawings that give one of them its jackpot.
+  if (const unsigned drawings = RunJackpotDrawings(v[kSeed]); v[kJackpotDrawings] != drawings)
+    return Fail(f, "jackpot_drawings is " + std::to_string(v[kJackpotDrawings]) + ", but the sets of seed " +
+                       std::to_string(v[kSeed]) + " win in " + std::to_string(drawings) + " drawings");
   if (six == 1 ? (v[kSet] < 1 || v[kSet] > 5) : v[kSet] != 0)
     return Fail(f, "jackpot_set " + std::to_string(v[kSet]) + " with six " + std::to_string(six));
   if (six == 0 && (cap == 0 || weeks != cap))
@@ -214,9 +261,13 @@ bool CsvJoin::Row(Feed& f, const char* begin, const char* end) {
   if (cap != 0 && weeks > cap)
     return Fail(f, std::to_string(weeks) + " weeks, past the " + std::to_string(cap) + " of " +
                        std::to_string(years) + " years");
-  for (unsigned c : {kThree, kFour, kFive})
-    if (v[c] / 5 > weeks || (c != kThree && v[c] > UINT32_MAX))
-      return Fail(f, std::string(kColumnNames[c]) + " is more than five sets a week can match");
+  for (unsigned c : {kFour, kFive})
+    if (v[c] > UINT32_MAX) return Fail(f, std::string(kColumnNames[c]) + " is more than a run's tally holds");
+  // Each set matches once a week: three, four, five or six, or fewer.
+  if (WideSum{v[kThree]} + v[kFour] + v[kFive] + six > WideSum{weeks} * 5)
+    return Fail(f, "three, four, five and six add up to " +
+                       DecimalNumber(WideSum{v[kThree]} + v[kFour] + v[kFive] + six) + ", more than five sets match in " +
+                       std::to_string(weeks) + " weeks");
   // The jackpot's numbers: six of 1 to 49 in rising order, or none.
   {
     unsigned count = 0, last = 0;
@@ -232,7 +283,7 @@ bool CsvJoin::Row(Feed& f, const char* begin, const char* end) {
     }
     if (!good || count != (six == 1 ? 6u : 0u))
       return Fail(f, "jackpot_numbers " + Quoted(field[kNumbers]) +
-                         (six == 1 ? " are not six numbers from 1 to 49" : " with no jackpot"));
+                         (six == 1 ? " are not six numbers from 1 to 49 in rising order" : " with no jackpot"));
   }
   // The money: spent and won follow from the tallies, net from both.
   const WideSum spent = Spending(WideSum{weeks});
@@ -350,11 +401,14 @@ bool CsvJoin::Finish() {
     next = s.hi;
     cover = &s;
   }
-  if (total_ && next < *total_)
+  if (stated_ && !unstated_ && next < *stated_)
     return FailAt(cover->file, cover->line + (cover->hi - 1 - cover->lo),
-                  Runs(next, *total_ - 1) + " missing after this run " + std::to_string(next - 1) +
-                      ": the batch has " + std::to_string(*total_) + " runs (a last shard not given?)");
-  if (!total_)
+                  Runs(next, *stated_ - 1) + " missing after this run " + std::to_string(next - 1) +
+                      ": the batch has " + std::to_string(*stated_) + " runs (a last shard not given?)");
+  if (stated_ && unstated_)
+    note_ = "the runs after the whole batch of " + std::to_string(*stated_) + " in " + names_[stated_file_] +
+            " do not state the batch's size (made without --of): a missing last shard could not be checked";
+  else if (!stated_)
     note_ = "the files do not state the batch's size (made without --of): a missing last shard could not be "
             "checked";
   stats_.shape.first = 0;

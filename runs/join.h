@@ -53,7 +53,15 @@ class CsvJoin {
   std::vector<Span> spans_;
   BatchStatistics stats_;
   bool have_batch_ = false;
-  std::optional<std::uint64_t> total_;
+  // The batch_runs the rows state, and the file that stated it first.
+  std::optional<std::uint64_t> stated_;
+  std::uint32_t stated_file_ = 0;
+  // The lowest run of the rows that state none.
+  struct RowAt {
+    std::uint64_t run = 0, line = 0;
+    std::uint32_t file = 0;
+  };
+  std::optional<RowAt> unstated_;
   std::uint32_t batch_file_ = 0;  // the file whose first row set the batch
   std::uint64_t rows_ = 0;
   std::string problem_, note_;

@@ -52,6 +52,15 @@ std::string Shown(const std::string& name) {
   return "..." + s.substr(from);
 }
 
+// A refusal on standard error, one whole line: a byte of a field that
+// would cut it short (NUL) or break it is shown as '?'.
+void Refuse(const std::string& problem) {
+  std::string line = "kelbo report: " + problem + "\n";
+  for (std::size_t i = 0; i + 1 < line.size(); ++i)
+    if (static_cast<unsigned char>(line[i]) < 0x20 || line[i] == 0x7F) line[i] = '?';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 }  // namespace
 
 std::string ReportUsage() {
@@ -138,7 +147,7 @@ int ReportMain(const std::vector<std::string>& args) {
   close_all();
   if (joined) joined = join.Finish();
   if (!joined) {
-    std::fprintf(stderr, "kelbo report: %s\n", join.problem().c_str());
+    Refuse(join.problem());
     return 2;
   }
   if (!join.note().empty()) std::fprintf(stderr, "kelbo report: %s\n", join.note().c_str());

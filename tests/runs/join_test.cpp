@@ -13,6 +13,7 @@
 #include "runs/csv.h"
 #include "runs/intervals.h"
 #include "runs/join.h"
+#include "runs/options.h"
 #include "runs/report.h"
 #include "runs/report_main.h"
 #include "runs/statistics.h"
@@ -61,6 +62,16 @@ std::vector<RunResult> Results() {
   return results;
 }
 
+// The results with the jackpot_drawings that their seeds give, as the rows
+// of a batch played under `seed` hold them.
+std::vector<RunResult> AsPlayed(std::vector<RunResult> results, std::uint64_t seed = kSeed) {
+  for (std::uint64_t i = 0; i < results.size(); ++i) results[i].jackpot_drawings = RunJackpotDrawings(RunSeed(seed, i));
+  return results;
+}
+
+// A batch seed whose run 127 has sets that coincide (four drawings win).
+constexpr std::uint64_t kCoincidingSeed = 19935;
+
 BatchShape Shape(std::optional<std::uint64_t> jackpot = 2'000'000) {
   BatchShape shape;
   shape.batch_seed = kSeed;
@@ -95,14 +106,22 @@ CsvJoin Join(const std::vector<File>& files) {
 }
 
 TEST(CsvJoinTest, ShardsInAnyOrderGiveTheWholeBatchsReport) {
-  const std::vector<RunResult> results = Results();
-  const std::string whole = FormatReport(StatisticsOf(Shape(), results), "T\n", false, true);
+  const std::uint64_t seed = kCoincidingSeed;
+  const std::vector<RunResult> results = AsPlayed(Results(), seed);
+  ASSERT_EQ(results[127].jackpot_drawings, 4);
+  BatchShape shape = Shape();
+  shape.batch_seed = seed;
+  const std::string whole = FormatReport(StatisticsOf(shape, results), "T\n", false, true);
+  auto csv = [&](std::uint64_t from, std::uint64_t to) { return Csv(results, from, to, kRuns, seed); };
+  // What spreadsheets and editors add: a byte-order mark, an empty last line.
+  const std::string marked = "\xEF\xBB\xBF" + csv(0, 100), trailing = csv(100, 200) + "\n";
   const std::vector<std::vector<File>> splits = {
-      {{"all.csv", Csv(results, 0, kRuns)}},
-      {{"c.csv", Csv(results, 120, 200)}, {"a.csv", Csv(results, 0, 50)}, {"b.csv", Csv(results, 50, 120)}},
+      {{"all.csv", csv(0, kRuns)}},
+      {{"c.csv", csv(120, 200)}, {"a.csv", csv(0, 50)}, {"b.csv", csv(50, 120)}},
       // Shards of one run each end, and a shard of no runs at all.
-      {{"z.csv", Csv(results, 199, 200)}, {"e.csv", Csv(results, 0, 0)}, {"m.csv", Csv(results, 1, 199)},
-       {"f.csv", Csv(results, 0, 1)}},
+      {{"z.csv", csv(199, 200)}, {"e.csv", csv(0, 0)}, {"m.csv", csv(1, 199)}, {"f.csv", csv(0, 1)}},
+      {{"bom.csv", marked}, {"blank.csv", trailing}},
+      {{"crlf.csv", csv(0, 100) + "\r\n\r\n"}, {"bom-only.csv", "\xEF\xBB\xBF" + csv(100, 200) + "\n\n"}},
   };
   for (const auto& files : splits) {
     CsvJoin join = Join(files);
@@ -118,14 +137,32 @@ TEST(CsvJoinTest, ShardsInAnyOrderGiveTheWholeBatchsReport) {
 }
 
 TEST(CsvJoinTest, WithoutAStatedSizeTheJoinSaysWhatItCouldNotCheck) {
-  const std::vector<RunResult> results = Results();
+  const std::vector<RunResult> results = AsPlayed(Results());
   BatchShape shape = Shape(std::nullopt);
   const std::string whole = FormatReport(StatisticsOf(shape, results), "T\n", false, false);
-  CsvJoin join = Join({{"b.csv", Csv(results, 100, 200, std::nullopt, kSeed, std::nullopt)},
-                       {"a.csv", Csv(results, 0, 100, std::nullopt, kSeed, std::nullopt)}});
-  ASSERT_EQ(join.problem(), "");
-  EXPECT_NE(join.note().find("a missing last shard could not be checked"), std::string::npos) << join.note();
-  EXPECT_EQ(FormatReport(join.statistics(), "T\n", false, false), whole);
+  auto csv = [&](std::uint64_t from, std::uint64_t to, std::optional<std::uint64_t> total) {
+    return Csv(results, from, to, total, kSeed, std::nullopt);
+  };
+  // Shards made without --of; a whole batch of 100 (made without --first)
+  // grown by 100 runs after it (--first 100, no --of), in either order.
+  const struct {
+    std::vector<File> files;
+    std::string note;
+  } cases[] = {
+      {{{"b.csv", csv(100, 200, std::nullopt)}, {"a.csv", csv(0, 100, std::nullopt)}},
+       "the files do not state the batch's size (made without --of): a missing last shard could not be checked"},
+      {{{"n1.csv", csv(0, 100, 100)}, {"n2.csv", csv(100, 200, std::nullopt)}},
+       "the runs after the whole batch of 100 in n1.csv do not state the batch's size (made without --of): a "
+       "missing last shard could not be checked"},
+      {{{"n2.csv", csv(100, 150, std::nullopt)}, {"n3.csv", csv(150, 200, std::nullopt)}, {"n1.csv", csv(0, 100, 100)}},
+       "the runs after the whole batch of 100 in n1.csv do not state"},
+  };
+  for (const auto& c : cases) {
+    CsvJoin join = Join(c.files);
+    ASSERT_EQ(join.problem(), "") << c.files[0].name;
+    EXPECT_EQ(join.note().rfind(c.note, 0), 0u) << join.note();
+    EXPECT_EQ(FormatReport(join.statistics(), "T\n", false, false), whole) << c.files[0].name;
+  }
 }
 
 // Line `line` (1-based) of `text` with field `column` set to `value`.
@@ -144,7 +181,7 @@ std::string WithLine(std::string text, std::size_t line, const std::string& valu
 }
 
 TEST(CsvJoinTest, WhatIsNotOneWholeBatchIsRefusedWithItsFileLineAndProblem) {
-  const std::vector<RunResult> results = Results();
+  const std::vector<RunResult> results = AsPlayed(Results());
   const std::string a = Csv(results, 0, 100), b = Csv(results, 100, 200);
   const std::string old_header = "run,seed,weeks,jackpot_set,jackpot_numbers,three,four,five,six,spent,won,net";
   const std::string row_seed = std::to_string(RunSeed(kSeed, 100));
@@ -158,7 +195,16 @@ TEST(CsvJoinTest, WhatIsNotOneWholeBatchIsRefusedWithItsFileLineAndProblem) {
       {{{"a.csv", a}, {"b.csv", WithField(b, 2, 15, "4")}}, "b.csv:2: years 4, but a.csv has years 3"},
       {{{"a.csv", a}, {"b.csv", Csv(results, 100, 200, kRuns, kSeed, std::nullopt)}},
        "b.csv:2: no jackpot_dollars, but a.csv has jackpot_dollars 2000000"},
-      {{{"a.csv", a}, {"b.csv", WithField(b, 3, 14, "")}}, "b.csv:3: no batch_runs, but a.csv has batch_runs 200"},
+      // Sizes that disagree: only a whole batch grows by runs after it of no stated size.
+      {{{"a.csv", a}, {"b.csv", WithField(b, 3, 14, "")}},
+       "b.csv:3: no batch_runs, but a.csv has batch_runs 200 and this run 101 lies within them: shards join when "
+       "each has the same --of TOTAL, or as a whole batch and runs after it made with --first and no --of"},
+      {{{"b.csv", Csv(results, 50, 150, std::nullopt)}, {"n1.csv", Csv(results, 0, 50, 100)}},
+       "n1.csv:2: batch_runs 100, but run 50 in b.csv (line 2) has no batch_runs and lies within them: shards join"},
+      {{{"n1.csv", Csv(results, 0, 100, 100)}, {"b.csv", Csv(results, 100, 200, 300)}},
+       "b.csv:2: batch_runs 300, but n1.csv has batch_runs 100: shards join when each has the same --of TOTAL"},
+      {{{"n1.csv", Csv(results, 0, 50, 100)}, {"n2.csv", Csv(results, 100, 200, std::nullopt)}},
+       "n2.csv:2: runs 50 to 99 are missing before this run 100"},
       // Another drawing, another format, a CSV from before the batch's columns, no KELBO CSV at all.
       {{{"a.csv", a}, {"b.csv", WithField(b, 4, 17, "9")}},
        "b.csv:4: runs of drawing version 9, but this kelbo draws version " + std::to_string(kDrawingVersion)},
@@ -183,15 +229,31 @@ TEST(CsvJoinTest, WhatIsNotOneWholeBatchIsRefusedWithItsFileLineAndProblem) {
       {{{"a.csv", WithField(a, 5, 2, "12x")}}, "a.csv:5: weeks is not a whole number: \"12x\""},
       {{{"a.csv", WithField(a, 5, 0, "-1")}}, "a.csv:5: run is not a whole number: \"-1\""},
       {{{"a.csv", WithField(a, 5, 18, "2,7")}}, "a.csv:5: a row of 20 fields; kelbo runs writes 19"},
-      {{{"a.csv", WithLine(a, 6, "")}}, "a.csv:6: a row of 1 field; kelbo runs writes 19"},
+      {{{"a.csv", WithLine(a, 6, "")}}, "a.csv:6: an empty line"},
+      {{{"a.csv", WithLine(a, 6, "\r")}}, "a.csv:6: an empty line"},
+      {{{"a.csv", a + "\n\n" + CsvRow(100, RunSeed(kSeed, 100), results[100], {kSeed, kRuns, kYears, 2'000'000})}},
+       "a.csv:102: an empty line"},
+      {{{"a.csv", "\xEF\xBB\xBF" + WithLine(a, 1, "name,age")}}, "a.csv:1: not a KELBO CSV"},
+      {{{"a.csv", WithLine(a, 3, "7")}}, "a.csv:3: a row of 1 field; kelbo runs writes 19"},
       {{{"a.csv", WithField(a, 3, 1, "12345")}}, "a.csv:3: seed 12345 is not the seed of run 1 of batch seed 5"},
       {{{"a.csv", WithField(a, 2, 9, "1")}}, "a.csv:2: spent 1 does not add up: 156 weeks cost 780"},
       {{{"a.csv", WithField(a, 3, 10, "7")}}, "a.csv:3: won 7 does not add up"},
       {{{"a.csv", WithField(a, 4, 11, "5")}}, "a.csv:4: net 5 does not add up: won less spent"},
       {{{"a.csv", WithField(a, 4, 2, "155")}}, "a.csv:4: a run without its jackpot that did not play its 156 weeks"},
       {{{"a.csv", WithField(a, 3, 4, "4 8 20")}}, "a.csv:3: jackpot_numbers \"4 8 20\" are not six numbers"},
+      {{{"a.csv", WithField(a, 3, 4, "4 8 20 20 29 49")}},
+       "a.csv:3: jackpot_numbers \"4 8 20 20 29 49\" are not six numbers from 1 to 49 in rising order"},
+      {{{"a.csv", WithField(a, 3, 4, "4 8 26 20 29 49")}}, "a.csv:3: jackpot_numbers \"4 8 26 20 29 49\" are not"},
+      {{{"a.csv", WithField(a, 3, 4, "4 8 20 26 29 50")}}, "a.csv:3: jackpot_numbers \"4 8 20 26 29 50\" are not"},
+      {{{"a.csv", WithField(a, 3, 4, "0 4 8 20 26 29")}}, "a.csv:3: jackpot_numbers \"0 4 8 20 26 29\" are not"},
+      // The sets are the run's first draws: its seed tells their drawings.
+      {{{"a.csv", WithField(a, 3, 12, "4")}},
+       "a.csv:3: jackpot_drawings is 4, but the sets of seed " + std::to_string(RunSeed(kSeed, 1)) +
+           " win in 5 drawings"},
       {{{"a.csv", WithField(a, 3, 3, "0")}}, "a.csv:3: jackpot_set 0 with six 1"},
       {{{"a.csv", WithField(a, 3, 0, "400")}}, "a.csv:3: run 400 lies past the batch of 200 runs"},
+      {{{"a.csv", WithField(WithField(a, 3, 0, "200"), 3, 1, std::to_string(RunSeed(kSeed, 200)))}},
+       "a.csv:3: run 200 lies past the batch of 200 runs"},
       {{{"a.csv", WithField(WithField(Csv(results, 0, 2, std::nullopt), 3, 0, "18446744073709551615"), 3, 1,
                             std::to_string(RunSeed(kSeed, UINT64_MAX)))}},
        "a.csv:3: run 18446744073709551615 lies past any batch"},
@@ -207,6 +269,86 @@ TEST(CsvJoinTest, WhatIsNotOneWholeBatchIsRefusedWithItsFileLineAndProblem) {
     EXPECT_EQ(join.problem().rfind(c.problem, 0), 0u) << "wanted: " << c.problem << "\n   got: " << join.problem();
     EXPECT_EQ(join.problem().find('\n'), std::string::npos) << join.problem();
   }
+}
+
+// A row past what any run plays, or past what a tally holds, is refused; a
+// batch of rows at those limits joins and its report keeps 80 columns with
+// no figure cut to a limit.
+TEST(CsvJoinTest, RowsPastWhatARunCanPlayAreRefusedAndTheWidestFitTheReport) {
+  constexpr std::uint64_t kJackpot = kMaxJackpot, kMostWeeks = kMaxRunYears * 52;
+  const CsvBatch batch{kSeed, 4, 0, kJackpot};
+  auto row = [&](std::uint64_t run, RunResult r) {
+    r.jackpot_drawings = RunJackpotDrawings(RunSeed(kSeed, run));
+    return CsvRow(run, RunSeed(kSeed, run), r, batch);
+  };
+  // Every set matched every week: the most tallies a run can hold.
+  RunResult widest = Won(kMostWeeks);
+  widest.four = widest.five = UINT32_MAX;
+  widest.three = 5 * kMostWeeks - widest.four - widest.five - 1;
+  const std::string rows = row(0, widest) + row(1, Won(1)) + row(2, widest) + row(3, Won(1000));
+  const std::string csv = CsvHeader() + rows;
+  CsvJoin join;
+  ASSERT_TRUE(join.ReadText(csv, "w.csv") && join.Finish()) << join.problem();
+  auto expect_eighty_columns = [](const std::string& report) {
+    for (std::size_t from = 0, nl; (nl = report.find('\n', from)) != std::string::npos; from = nl + 1) {
+      std::size_t columns = 0;
+      for (std::size_t i = from; i < nl; ++i) columns += (static_cast<unsigned char>(report[i]) & 0xC0) != 0x80;
+      EXPECT_LE(columns, 80u) << report.substr(from, nl - from);
+    }
+  };
+  const std::string report = FormatReport(join.statistics(), "T\n", false, true);
+  expect_eighty_columns(report);
+  EXPECT_EQ(report.find("9,223,372,036,854,775,80"), std::string::npos) << report;
+  // At a jackpot of 10^15 the dollars back are grouped like every other
+  // figure; a run won in its first week brings back so many that the exact
+  // odds go below.
+  EXPECT_NE(report.find("Each dollar brought back $7,716.1394 (the exact odds: $71,511,238.6722).\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("  dollar back            $0.0000 to $16,420.6448\n"), std::string::npos) << report;
+  BatchShape one;
+  one.runs = 1;
+  one.total = 1;
+  one.jackpot = kJackpot;
+  const std::string quick = FormatReport(StatisticsOf(one, {Won(1)}), "T\n", false, true);
+  expect_eighty_columns(quick);
+  EXPECT_NE(quick.find("\nEach dollar brought back $200,000,000,000,000.0000\n  (the exact odds: $71,511,238.6722).\n"),
+            std::string::npos)
+      << quick;
+
+  RunResult three_too_many = widest;
+  ++three_too_many.three;
+  const struct {
+    std::string text, problem;
+  } cases[] = {
+      // Hand-made: a run of 3 x 10^18 weeks once printed a median net of -$9,223,372,036,854,775,807.
+      {row(0, Won(3'000'000'000'000'000'000)), "w.csv:2: 3000000000000000000 weeks, more than any run plays"},
+      {row(0, Won(kMostWeeks + 1)), "w.csv:2: 52000000001 weeks, more than any run plays (52,000,000,000"},
+      {row(0, three_too_many), "w.csv:2: three, four, five and six add up to 260000000001, more than five sets"},
+      {WithField(row(0, widest), 1, 6, "4294967296"), "w.csv:2: four is more than a run's tally holds"},
+      {WithField(row(0, widest), 1, 7, "4294967296"), "w.csv:2: five is more than a run's tally holds"},
+      {WithField(row(0, Won(9)), 1, 16, "1000000000000001"), "w.csv:2: a jackpot of more than 10^15 dollars"},
+  };
+  for (const auto& c : cases) {
+    CsvJoin refused;
+    EXPECT_FALSE(refused.ReadText(CsvHeader() + c.text, "w.csv")) << c.problem;
+    EXPECT_EQ(refused.problem().rfind(c.problem, 0), 0u) << "wanted: " << c.problem << "\n   got: " << refused.problem();
+  }
+}
+
+// The join checks a row's jackpot_drawings by replaying its seed's picks
+// alone: they are the drawings of the run that seed plays, sets that
+// coincide included.
+TEST(CsvJoinTest, ASeedsPicksReplayedGiveTheDrawingsItsRunHas) {
+  int coinciding = 0;
+  for (const std::uint64_t batch_seed : {kSeed, kCoincidingSeed, std::uint64_t{10021}})
+    for (std::uint64_t run = 0; run < 5000; ++run) {
+      const std::uint64_t seed = RunSeed(batch_seed, run);
+      const RunResult played = PlayRun(seed, 1);
+      ASSERT_EQ(RunJackpotDrawings(seed), played.jackpot_drawings) << "seed " << seed;
+      coinciding += played.jackpot_drawings < 5;
+    }
+  EXPECT_EQ(coinciding, 2) << "runs 127 of batch seed 19935 and 32 of 10021";
 }
 
 // Hostile bytes: a valid shard with bytes changed, dropped, repeated or cut,
