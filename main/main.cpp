@@ -12,10 +12,12 @@
 #include "screens/key_help.h"
 #include "sim/command_line.h"
 #include "sim/program.h"
+#include "runs/options.h"
 #include "runs/report_main.h"
 #include "runs/runs.h"
 #include "toolkit/backend/system.h"
 #include "toolkit/backend/terminal.h"
+#include "toolkit/core/number_text.h"
 
 namespace {
 
@@ -38,9 +40,9 @@ int Run(int argc, char** argv, std::unique_ptr<kelbo::SystemPlatform>* system) {
   if (kelbo::AsksForRuns(args)) return kelbo::RunsMain(args);
   if (kelbo::AsksForReport(args)) return kelbo::ReportMain(args);
 
-  // The usage lines and the keys, without the full screen.
+  // The usage lines, the subcommands and the keys, without the full screen.
   if (!args.empty() && args[0] == "--help") {
-    std::fputs((kelbo::UsageText() + "\n" + kelbo::KeyHelpText()).c_str(), stdout);
+    std::fputs((kelbo::UsageText() + "\n" + kelbo::SubcommandsText() + "\n" + kelbo::KeyHelpText()).c_str(), stdout);
     return 0;
   }
 
@@ -49,8 +51,8 @@ int Run(int argc, char** argv, std::unique_ptr<kelbo::SystemPlatform>* system) {
   if (AsksForARun(args)) {
     const char* seed = std::getenv("KELBO_SEED");
     if (seed != nullptr && *seed != '\0' && !kelbo::ParseSeed(seed)) {
-      std::fprintf(stderr, "kelbo: KELBO_SEED must be a whole number from 0 to 18446744073709551615, not \"%s\"\n",
-                   seed);
+      std::fprintf(stderr, "kelbo: KELBO_SEED must be a whole number from 0 to 18446744073709551615, not %s\n",
+                   kelbo::QuotedText(seed).c_str());
       return 2;
     }
   }

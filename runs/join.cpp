@@ -11,6 +11,7 @@
 #include "game/game_state.h"
 #include "runs/csv.h"
 #include "runs/options.h"
+#include "toolkit/core/number_text.h"
 
 namespace kelbo {
 
@@ -45,32 +46,15 @@ struct Field {
   std::string text() const { return std::string(begin, static_cast<std::size_t>(end - begin)); }
 };
 
-// A decimal whole number of 64 bits, all of the field.
+// A field's whole number: at most 20 characters, the digits of 2^64 - 1.
 bool Whole(Field f, std::uint64_t* out) {
-  const auto length = f.end - f.begin;
-  if (length == 0 || length > 20) return false;
-  std::uint64_t v = 0;
-  // Up to 19 digits cannot pass 2^64; only the 20th needs the check.
-  const char* const safe_end = length == 20 ? f.end - 1 : f.end;
-  for (const char* p = f.begin; p != safe_end; ++p) {
-    const auto d = static_cast<unsigned>(*p - '0');
-    if (d > 9) return false;
-    v = v * 10 + d;
-  }
-  if (length == 20) {
-    const auto d = static_cast<unsigned>(f.end[-1] - '0');
-    if (d > 9 || v > (UINT64_MAX - d) / 10) return false;
-    v = v * 10 + d;
-  }
-  *out = v;
-  return true;
+  const std::optional<std::uint64_t> v = WholeNumber({f.begin, static_cast<std::size_t>(f.end - f.begin)}, 20);
+  if (v) *out = *v;
+  return v.has_value();
 }
 
-std::string Quoted(Field f) {
-  std::string t = f.text();
-  if (t.size() > 24) t = t.substr(0, 21) + "...";
-  return "\"" + t + "\"";
-}
+// A field as a message shows it, cut to 24 characters.
+std::string Quoted(Field f) { return QuotedText({f.begin, static_cast<std::size_t>(f.end - f.begin)}, 24); }
 
 std::string Runs(std::uint64_t lo, std::uint64_t hi) {
   return lo == hi ? "run " + std::to_string(lo) + " is" : "runs " + std::to_string(lo) + " to " + std::to_string(hi) + " are";

@@ -14,6 +14,7 @@
 
 #include "runs/file_in_place.h"
 #include "runs/join.h"
+#include "runs/options.h"
 #include "runs/report.h"
 #include "runs/svg.h"
 #include "toolkit/core/number_text.h"
@@ -63,13 +64,6 @@ void Refuse(const std::string& problem) {
 
 }  // namespace
 
-std::string ReportUsage() {
-  return "usage: kelbo report FILE... [--svg PICTURE]\n"
-         "  the CSVs of one batch (kelbo runs N --seed S --first K --of TOTAL --csv FILE),\n"
-         "  in any order, - for standard input, joined into the whole batch's report;\n"
-         "  --svg draws the waits as a picture.\n";
-}
-
 std::string JoinedLine(const std::vector<std::string>& names) {
   const std::string head = "Joined from " + Plural(names.size(), "file", "files") + ": ";
   std::string all = head;
@@ -88,31 +82,14 @@ std::string JoinedLine(const std::vector<std::string>& names) {
 }
 
 int ReportMain(const std::vector<std::string>& args) {
-  std::vector<std::string> files;
-  std::optional<std::string> svg;
-  bool options_end = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (!options_end && a == "--") {
-      options_end = true;
-    } else if (!options_end && (a == "--svg" || a.rfind("--svg=", 0) == 0)) {
-      if (svg) return BadReportLine("--svg is given twice");
-      if (a == "--svg" && i + 1 >= args.size()) return BadReportLine("--svg needs a value");
-      svg = a == "--svg" ? args[++i] : a.substr(6);
-      if (svg->empty() || *svg == "-") return BadReportLine("--svg needs a file name");
-    } else if (!options_end && a == "--help") {
-      std::fputs(ReportUsage().c_str(), stdout);
-      return 0;
-    } else if (!options_end && a.size() > 1 && a[0] == '-') {
-      return BadReportLine("unknown option " + a);
-    } else {
-      files.push_back(a);
-    }
+  const ParsedReport parsed = ParseReportCommandLine(args);
+  if (parsed.help) {
+    std::fputs(ReportUsage().c_str(), stdout);
+    return 0;
   }
-  if (files.empty()) return BadReportLine("no CSV file given");
-  std::size_t from_stdin = 0;
-  for (const std::string& f : files) from_stdin += f == "-";
-  if (from_stdin > 1) return BadReportLine("standard input (-) is given twice");
+  if (!parsed.options) return BadReportLine(parsed.problem);
+  const std::vector<std::string>& files = parsed.options->files;
+  const std::optional<std::string>& svg = parsed.options->svg;
 
   std::vector<int> fds;
   std::uint64_t bytes = 0;

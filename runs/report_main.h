@@ -12,8 +12,6 @@ namespace kelbo {
 // written then), 1 when the report or the picture cannot be written.
 int ReportMain(const std::vector<std::string>& args);
 
-std::string ReportUsage();
-
 // "Joined from 3 files: a.csv, b.csv, c.csv.\n", the names cut to fit 80
 // columns; the line that stands where `kelbo runs` prints its time.
 std::string JoinedLine(const std::vector<std::string>& names);

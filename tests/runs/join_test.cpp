@@ -19,6 +19,7 @@
 #include "runs/statistics.h"
 #include "runs/svg.h"
 #include "runs/uncertainty_report.h"
+#include "toolkit/core/number_text.h"
 
 namespace kelbo {
 namespace {
@@ -349,6 +350,26 @@ TEST(CsvJoinTest, ASeedsPicksReplayedGiveTheDrawingsItsRunHas) {
       coinciding += played.jackpot_drawings < 5;
     }
   EXPECT_EQ(coinciding, 2) << "runs 127 of batch seed 19935 and 32 of 10021";
+}
+
+// A field's number is at most 20 characters and below 2^64: one at 2^64 or
+// past it is refused, never read as the number it wraps to (run 0 here, a
+// good row's three there), and a long field is shown cut.
+TEST(CsvJoinTest, ANumberFieldPastTwoToThe64IsRefusedNotWrapped) {
+  const std::vector<RunResult> results = AsPlayed(Results());
+  const std::string a = Csv(results, 0, kRuns);
+  const std::string wrapped_three = DecimalNumber(WideSum{results[0].three} + (WideSum{1} << 64));
+  const struct {
+    std::string text, problem;
+  } cases[] = {
+      {WithField(a, 2, 0, "18446744073709551616"), "a.csv:2: run is not a whole number: \"18446744073709551616\""},
+      {WithField(a, 2, 5, wrapped_three), "a.csv:2: three is not a whole number: \"" + wrapped_three + "\""},
+      {WithField(a, 2, 0, std::string(21, '0')), "a.csv:2: run is not a whole number: \"000000000000000000000\""},
+      {WithField(a, 2, 2, std::string(30, '1')), "a.csv:2: weeks is not a whole number: \"111111111111111111111...\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Join({{"a.csv", c.text}}).problem(), c.problem);
+  // Twenty characters, leading zeros and all, are still run 0.
+  EXPECT_EQ(Join({{"a.csv", WithField(a, 2, 0, std::string(20, '0'))}}).problem(), "");
 }
 
 // Hostile bytes: a valid shard with bytes changed, dropped, repeated or cut,

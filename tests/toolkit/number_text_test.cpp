@@ -1,11 +1,15 @@
 // Number texts: every screen, summary, report and file writes its numbers
-// through these.
+// through these, and every whole number read back comes through one parser.
 #include "toolkit/core/number_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
+
+#include "toolkit/backend/system.h"
 
 namespace kelbo {
 namespace {
@@ -73,6 +77,70 @@ TEST(NumberTextTest, DollarsPluralsAndPadding) {
   } grouped[] = {{0.25204, 4, "0.2520"},          {999.5, 0, "1,000"},   {71511238.67224, 4, "71,511,238.6722"},
                  {-1234567.25, 2, "-1,234,567.25"}, {123456, 1, "123,456.0"}, {-0.5, 1, "-0.5"}};
   for (const auto& g : grouped) EXPECT_EQ(GroupedFixedText(g.v, g.decimals), g.text) << g.v;
+}
+
+// ---- Whole numbers read back ----
+
+// The one parser as each reader uses it: the batch's command line takes all
+// of the text, a CSV field of the join at most 20 characters (2^64 - 1 has
+// 20 digits), and KELBO_SEED lets blanks around its number be.
+TEST(WholeNumberTest, OneParserAndWhatEachReaderTakes) {
+  constexpr std::optional<std::uint64_t> no;
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  const struct {
+    const char* text;
+    std::optional<std::uint64_t> option, field, seed;
+  } cases[] = {
+      {"", no, no, no},
+      {"0", 0, 0, 0},
+      {"42", 42, 42, 42},
+      // A sign is no digit.
+      {"+1", no, no, no},
+      {"-1", no, no, no},
+      {"-0", no, no, no},
+      // Blanks.
+      {" 7", no, no, 7},
+      {"7\t", no, no, 7},
+      {" \t7  ", no, no, 7},
+      {"   ", no, no, no},
+      {"1 2", no, no, no},
+      // Leading zeros, up to and past the field's 20 characters.
+      {"007", 7, 7, 7},
+      {"00000000000000000042", 42, 42, 42},
+      {"000000000000000000042", 42, no, 42},
+      {"0000000000000000000000042", 42, no, 42},
+      {"1234567890123456789012345", no, no, no},
+      // Around 2^64: every 20-digit text at or past it is refused, none wraps.
+      {"9999999999999999999", 9999999999999999999u, 9999999999999999999u, 9999999999999999999u},
+      {"18446744073709551615", kMax, kMax, kMax},
+      {"18446744073709551616", no, no, no},
+      {"18446744073709551619", no, no, no},
+      {"18446744073709551620", no, no, no},
+      {"36893488147419103232", no, no, no},
+      {"99999999999999999999", no, no, no},
+      {"100000000000000000000", no, no, no},
+      {"018446744073709551615", kMax, no, kMax},
+      // Text after the digits.
+      {"12a", no, no, no},
+      {"12 a", no, no, no},
+      {"0x10", no, no, no},
+      {"1.5", no, no, no},
+      {"1e3", no, no, no},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WholeNumber(c.text), c.option) << "option \"" << c.text << '"';
+    EXPECT_EQ(WholeNumber(c.text, 20), c.field) << "field \"" << c.text << '"';
+    EXPECT_EQ(ParseSeed(c.text), c.seed) << "KELBO_SEED \"" << c.text << '"';
+  }
+}
+
+TEST(WholeNumberTest, TheQuoterCutsALongTextToItsLimit) {
+  const std::string x24(24, 'x'), x25(25, 'x');
+  EXPECT_EQ(QuotedText(""), "\"\"");
+  EXPECT_EQ(QuotedText("ten"), "\"ten\"");
+  EXPECT_EQ(QuotedText(x25), "\"" + x25 + "\"");
+  EXPECT_EQ(QuotedText(x24, 24), "\"" + x24 + "\"");
+  EXPECT_EQ(QuotedText("y" + x24, 24), "\"y" + std::string(20, 'x') + "...\"");
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "toolkit/backend/clock_us.h"
 #include "toolkit/backend/speaker_alsa.h"
 #include "toolkit/backend/terminal.h"
+#include "toolkit/core/number_text.h"
 
 // Last: term.h turns many short names into macros.
 #include <curses.h>
@@ -52,18 +54,12 @@ void SystemRandom::SeedFromClock() {
 
 std::optional<std::uint64_t> ParseSeed(const char* text) {
   if (text == nullptr) return std::nullopt;
-  while (*text == ' ' || *text == '\t') ++text;
-  std::uint64_t value = 0;
-  const char* p = text;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    const auto digit = static_cast<std::uint64_t>(*p - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  if (p == text) return std::nullopt;
-  while (*p == ' ' || *p == '\t') ++p;
-  if (*p != '\0') return std::nullopt;
-  return value;
+  // Blanks around the number are let be: a variable set by hand often has them.
+  std::string_view t = text;
+  const std::size_t from = t.find_first_not_of(" \t");
+  if (from == std::string_view::npos) return std::nullopt;
+  t = t.substr(from, t.find_last_not_of(" \t") + 1 - from);
+  return WholeNumber(t);
 }
 
 std::string InteractiveTerminalProblem() {

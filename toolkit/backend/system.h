@@ -40,7 +40,8 @@ class SystemRandom : public RandomSource {
   std::optional<std::uint64_t> seed_;
 };
 
-// A decimal number 0 .. 2^64-1, all of the text; nothing otherwise.
+// A decimal number 0 .. 2^64-1, all of the text but blanks (spaces, tabs)
+// around it; nothing otherwise.
 std::optional<std::uint64_t> ParseSeed(const char* text);
 
 // Why the program cannot run full-screen here ("standard input is not a

@@ -120,4 +120,9 @@ std::string GroupedFixedText(double v, int decimals) {
   return s;
 }
 
+std::string QuotedText(std::string_view text, std::size_t longest) {
+  if (text.size() <= longest) return "\"" + std::string(text) + "\"";
+  return "\"" + std::string(text.substr(0, longest < 3 ? 0 : longest - 3)) + "...\"";
+}
+
 }  // namespace kelbo

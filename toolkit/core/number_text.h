@@ -1,8 +1,11 @@
 // Number texts, written once for every screen, summary, report and file:
-// thousands grouped, dollars with their sign, ratios, plurals and padding.
+// thousands grouped, dollars with their sign, ratios, plurals and padding;
+// and read back, whole numbers from command lines, variables and CSV fields.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,5 +45,33 @@ std::string PadRight(std::string_view s, std::size_t width);
 std::string FixedText(double v, int decimals);
 // The same with the whole part grouped in thousands ("71,511,238.6722").
 std::string GroupedFixedText(double v, int decimals);
+
+// ---- Reading them back ----
+
+// A decimal whole number of 64 bits, all of the text: digits alone, no sign
+// and no blanks; leading zeros are let be, but a text of more than
+// `longest` characters is refused, digits or not. Inline: the CSV join reads
+// every field of a million rows through it.
+inline std::optional<std::uint64_t> WholeNumber(std::string_view text, std::size_t longest = SIZE_MAX) {
+  if (text.empty() || text.size() > longest) return std::nullopt;
+  std::uint64_t value = 0;
+  std::size_t i = 0;
+  // Nineteen digits stay below 2^64; only a longer text needs the check.
+  for (const std::size_t safe = text.size() < 19 ? text.size() : 19; i < safe; ++i) {
+    const auto digit = static_cast<unsigned>(text[i] - '0');
+    if (digit > 9) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  for (; i < text.size(); ++i) {
+    const auto digit = static_cast<unsigned>(text[i] - '0');
+    if (digit > 9 || value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// The text in double quotes, as a message shows what it refuses; one of
+// more than `longest` characters is cut to them with "..." at its end.
+std::string QuotedText(std::string_view text, std::size_t longest = SIZE_MAX);
 
 }  // namespace kelbo

@@ -1,0 +1,247 @@
+// The subcommands' tables of options: the one parse they share, report's
+// command line, and the texts that list the options (the usage, `kelbo
+// --help`, the manual) against the tables.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runs/options.h"
+
+namespace kelbo {
+namespace {
+
+// A subcommand of the tests' own, with the kinds of row the real ones have
+// and one that takes no value.
+struct TrialOptions {
+  std::uint64_t count = 0;
+  std::string name;
+  bool list = false;
+  std::vector<std::string> operands;
+};
+
+constexpr OptionRow<TrialOptions> kTrialRows[] = {
+    {"--count", "C",
+     [](TrialOptions& o, std::string_view v) -> std::string {
+       if (v.empty() || v.find_first_not_of("0123456789") != std::string_view::npos) return "needs digits";
+       o.count = std::stoull(std::string(v));
+       return {};
+     }},
+    {"--name", "NAME",
+     [](TrialOptions& o, std::string_view v) {
+       o.name = std::string(v);
+       return std::string();
+     },
+     true},
+    {"--list", "",
+     [](TrialOptions& o, std::string_view) {
+       o.list = true;
+       return std::string();
+     }},
+};
+
+constexpr Subcommand<TrialOptions> kTrial = {
+    "trial", "X...", kTrialRows,
+    [](TrialOptions& o, std::string_view a) -> std::string {
+      if (a == "bad") return "no operand may be bad";
+      o.operands.emplace_back(a);
+      return {};
+    },
+    "  about it.\n", "a trial"};
+
+TEST(OptionTableTest, OneParseTakesEveryRowInEitherFormAmongTheOperands) {
+  const struct {
+    std::vector<std::string> args;
+    std::uint64_t count;
+    std::string name;
+    bool list;
+    std::vector<std::string> operands;
+  } cases[] = {
+      {{"trial"}, 0, "", false, {}},
+      {{"trial", "a", "--count", "12", "b", "--name", "x", "--list"}, 12, "x", true, {"a", "b"}},
+      {{"trial", "--count=12", "--name=x=y", "a"}, 12, "x=y", false, {"a"}},
+      // A value is the next argument whatever it looks like.
+      {{"trial", "--name", "--list"}, 0, "--list", false, {}},
+      {{"trial", "--name="}, 0, "", false, {}},
+      // A negative number is an operand; a lone dash is standard input.
+      {{"trial", "-5", "-"}, 0, "", false, {"-5", "-"}},
+      // "--" ends the options, once.
+      {{"trial", "--list", "--", "--count", "--", "-h"}, 0, "", true, {"--count", "--", "-h"}},
+  };
+  for (const auto& c : cases) {
+    const ParsedOptions<TrialOptions> p = ParseOptions(kTrial, c.args);
+    ASSERT_TRUE(p.options) << ::testing::PrintToString(c.args) << ": " << p.problem;
+    EXPECT_EQ(p.options->count, c.count) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(p.options->name, c.name) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(p.options->list, c.list) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(p.options->operands, c.operands) << ::testing::PrintToString(c.args);
+    EXPECT_FALSE(p.help);
+  }
+}
+
+TEST(OptionTableTest, OneParseNamesTheFirstProblemInOneLine) {
+  const struct {
+    std::vector<std::string> args;
+    std::string problem;
+  } cases[] = {
+      {{"trial", "--fast"}, "unknown option --fast"},
+      {{"trial", "--fast=1"}, "unknown option --fast"},
+      {{"trial", "-c", "1"}, "unknown option -c"},
+      {{"trial", "--count"}, "--count needs a value"},
+      {{"trial", "--count", "x"}, "--count needs digits"},
+      {{"trial", "--count="}, "--count needs digits"},
+      {{"trial", "--count", "1", "--count=1"}, "--count is given twice"},
+      {{"trial", "--list", "--list"}, "--list is given twice"},
+      {{"trial", "--list=yes"}, "--list takes no value"},
+      {{"trial", "a", "bad", "--fast"}, "no operand may be bad"},
+  };
+  for (const auto& c : cases) {
+    const ParsedOptions<TrialOptions> p = ParseOptions(kTrial, c.args);
+    EXPECT_FALSE(p.options) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(p.problem, c.problem) << ::testing::PrintToString(c.args);
+    EXPECT_FALSE(p.help);
+  }
+}
+
+TEST(OptionTableTest, HelpBeforeTheEndOfTheOptionsWinsOverAnyProblem) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"trial", "--help"}, {"trial", "-h"}, {"trial", "--fast", "--help"}, {"trial", "--count", "-h"},
+           {"trial", "bad", "-h", "--"}}) {
+    const ParsedOptions<TrialOptions> p = ParseOptions(kTrial, args);
+    EXPECT_TRUE(p.help) << ::testing::PrintToString(args);
+    EXPECT_FALSE(p.options);
+  }
+  EXPECT_FALSE(ParseOptions(kTrial, {"trial", "--", "--help"}).help);
+}
+
+TEST(OptionTableTest, TheUsageShowsEveryRowBrokenAtEightyColumns) {
+  EXPECT_EQ(UsageOf(kTrial), "usage: kelbo trial X... [--count C [--name NAME]] [--list]\n  about it.\n");
+  // The batch mode's, whose rows fill more than a line, in full.
+  EXPECT_EQ(RunsUsage(),
+            "usage: kelbo runs N [--years Y] [--seed S] [--jobs J] [--csv FILE]\n"
+            "                    [--jackpot AMOUNT] [--first K [--of TOTAL]] [--svg FILE]\n"
+            "  N runs of five random sets, each to its first jackpot or for Y years;\n"
+            "  --seed makes the batch repeatable, --jobs sets the threads (default: every\n"
+            "  core), --csv writes a row per run (- for standard output, the report then\n"
+            "  going to standard error), --jackpot counts a jackpot as that many dollars,\n"
+            "  --first numbers the runs from K so that a batch can be split, --of states\n"
+            "  the whole batch's size, --svg draws the waits as a picture.\n");
+  EXPECT_EQ(ReportUsage(),
+            "usage: kelbo report FILE... [--svg FILE]\n"
+            "  the CSVs of one batch (kelbo runs N --seed S --first K --of TOTAL --csv FILE),\n"
+            "  in any order, - for standard input, joined into the whole batch's report;\n"
+            "  --svg draws the waits as a picture.\n");
+  std::istringstream lines(RunsUsage() + ReportUsage() + SubcommandsText());
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+}
+
+// ---- kelbo report ----
+
+TEST(ReportOptionsTest, TakesFilesAndThePictureInEitherForm) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> files;
+    std::optional<std::string> svg;
+  } cases[] = {
+      {{"report", "a.csv"}, {"a.csv"}, std::nullopt},
+      {{"REPORT", "a.csv", "--svg", "w.svg", "-", "b.csv"}, {"a.csv", "-", "b.csv"}, "w.svg"},
+      {{"report", "--svg=w.svg", "a.csv"}, {"a.csv"}, "w.svg"},
+      {{"report", "a.csv", "--", "--svg", "-x"}, {"a.csv", "--svg", "-x"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const ParsedReport p = ParseReportCommandLine(c.args);
+    ASSERT_TRUE(p.options) << p.problem;
+    EXPECT_EQ(p.options->files, c.files);
+    EXPECT_EQ(p.options->svg, c.svg);
+  }
+}
+
+TEST(ReportOptionsTest, EachBadCommandLineNamesItsProblem) {
+  const struct {
+    std::vector<std::string> args;
+    const char* problem;
+  } cases[] = {
+      {{"report"}, "no CSV file given"},
+      {{"report", "--svg", "w.svg"}, "no CSV file given"},
+      {{"report", "-", "a.csv", "-"}, "standard input (-) is given twice"},
+      {{"report", "--bogus", "a.csv"}, "unknown option --bogus"},
+      {{"report", "a.csv", "--svg"}, "--svg needs a value"},
+      {{"report", "a.csv", "--svg="}, "--svg needs a file name"},
+      {{"report", "a.csv", "--svg", "-"}, "--svg needs a file name"},
+      {{"report", "a.csv", "--svg", "x", "--svg=y"}, "--svg is given twice"},
+  };
+  for (const auto& c : cases) {
+    const ParsedReport p = ParseReportCommandLine(c.args);
+    EXPECT_FALSE(p.options) << c.problem;
+    EXPECT_EQ(p.problem, c.problem);
+  }
+  EXPECT_TRUE(ParseReportCommandLine({"report", "--bogus", "--help"}).help);
+}
+
+// ---- The texts that list the options ----
+
+std::string ReadText(const std::string& relative) {
+  std::ifstream in(std::string(KELBO_SOURCE_DIR) + "/" + relative);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// What lies from the first `from` to the next `to` after it, or "".
+std::string Between(const std::string& text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) return {};
+  const std::size_t end = text.find(to, at + from.size());
+  return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// The manual's roff for a name: each '-' as "\-".
+std::string Roff(std::string_view name) {
+  std::string out;
+  for (char c : name) out += c == '-' ? std::string("\\-") : std::string(1, c);
+  return out;
+}
+
+// Each of `wanted` found in `text`, in order.
+void ExpectInOrder(const std::string& text, const std::vector<std::string>& wanted, const std::string& where) {
+  std::size_t from = 0;
+  for (const std::string& w : wanted) {
+    const std::size_t at = text.find(w, from);
+    EXPECT_NE(at, std::string::npos) << where << " lacks, or has out of order: " << w << "\nin:\n" << text;
+    if (at != std::string::npos) from = at + w.size();
+  }
+}
+
+// Every row of a subcommand's table, in the table's order, in its usage, in
+// `kelbo --help`, in the manual's synopsis and in the manual's list under
+// `section`; --help closes that list.
+template <class Options>
+void ExpectEveryRowListed(const Subcommand<Options>& command, const std::string& usage, const std::string& section) {
+  const std::string manual = ReadText("docs/kelbo.1");
+  ASSERT_FALSE(manual.empty()) << "docs/kelbo.1 unread";
+  const std::string word(command.word);
+  const std::string synopsis = Between(Between(manual, ".SH SYNOPSIS", ".SH "), ".B kelbo " + word + "\n", ".br");
+  const std::string list = Between(manual, ".SH " + section, ".SH ");
+  std::vector<std::string> in_usage, in_synopsis, in_list;
+  for (const OptionRow<Options>& row : command.options) {
+    const std::string name(row.name), value(row.value);
+    in_usage.push_back("[" + name + (value.empty() ? "" : " " + value));
+    in_synopsis.push_back(".RB [ " + Roff(name) + (value.empty() ? "" : "\n.IR " + value));
+    in_list.push_back(".TP\n" + (value.empty() ? ".B " + Roff(name) + "\n" : ".BI " + Roff(name) + " \" " + value + "\"\n"));
+  }
+  in_list.push_back(".TP\n.B \\-\\-help\n");
+  ExpectInOrder(usage, in_usage, word + " --help");
+  ExpectInOrder(SubcommandsText(), in_usage, "kelbo --help");
+  ExpectInOrder(synopsis, in_synopsis, "the manual's synopsis of " + word);
+  ExpectInOrder(list, in_list, "the manual's " + section);
+}
+
+TEST(OptionTextsTest, EveryRowIsInTheUsageAndTheManualInTheTablesOrder) {
+  ExpectEveryRowListed(RunsCommand(), RunsUsage(), "MANY RUNS AT ONCE");
+  ExpectEveryRowListed(ReportCommand(), ReportUsage(), "A REPORT FROM MANY MACHINES");
+}
+
+}  // namespace
+}  // namespace kelbo
