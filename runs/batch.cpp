@@ -155,7 +155,8 @@ void Batch::Job(unsigned job) {
     for (std::uint64_t i = from; i < to; ++i) {
       // A run not begun before the stop is not played at all.
       if (stop_.load(std::memory_order_relaxed)) break;
-      results_[i] = PlayRun(RunSeed(plan_.seed, plan_.first + i), plan_.max_weeks, &stop_, &counts.weeks);
+      const std::uint64_t run = plan_.picked.empty() ? plan_.first + i : plan_.picked[i];
+      results_[i] = PlayRun(RunSeed(plan_.seed, run), plan_.max_weeks, &stop_, &counts.weeks);
       done_[i].store(1, std::memory_order_release);
       counts.runs.fetch_add(1, std::memory_order_relaxed);
     }

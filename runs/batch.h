@@ -57,6 +57,9 @@ struct BatchPlan {
   std::uint64_t runs = 0;
   std::uint64_t max_weeks = 0;  // 0: every run to its jackpot
   unsigned jobs = 1;
+  // When not empty, the runs played instead of first onward: run i of the
+  // batch is run picked[i], and `runs` is how many there are.
+  std::vector<std::uint64_t> picked;
 };
 
 // The runs of a plan on its jobs, started at construction. Results are kept

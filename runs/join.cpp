@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -253,6 +254,7 @@ bool CsvJoin::Row(Feed& f, const char* begin, const char* end) {
                        DecimalNumber(WideSum{v[kThree]} + v[kFour] + v[kFive] + six) + ", more than five sets match in " +
                        std::to_string(weeks) + " weeks");
   // The jackpot's numbers: six of 1 to 49 in rising order, or none.
+  NumberMask numbers = 0;
   {
     unsigned count = 0, last = 0;
     bool good = true;
@@ -261,6 +263,7 @@ bool CsvJoin::Row(Feed& f, const char* begin, const char* end) {
       while (q != field[kNumbers].end && *q != ' ') ++q;
       std::uint64_t number = 0;
       good = Whole({p, q}, &number) && number > last && number <= 49;
+      if (good) numbers |= NumberMask{1} << number;
       last = static_cast<unsigned>(number);
       ++count;
       p = q == field[kNumbers].end ? q : q + 1;
@@ -297,8 +300,10 @@ bool CsvJoin::Row(Feed& f, const char* begin, const char* end) {
   r.jackpot_drawings = static_cast<std::uint8_t>(v[kJackpotDrawings]);
   r.winning_set = static_cast<std::uint8_t>(v[kSet]);
   r.end = six == 1 ? RunEnd::kJackpot : RunEnd::kYearsUp;
+  r.jackpot_numbers = numbers;
   stats_.Add(run, r);
   ++rows_;
+  if (keep_ != 0) Keep({run, v[kSeed], f.line, f.file, r});
 
   // Consecutive rows of consecutive runs make one span.
   if (f.open && run == f.span.hi) {
@@ -307,6 +312,66 @@ bool CsvJoin::Row(Feed& f, const char* begin, const char* end) {
     if (f.open) spans_.push_back(f.span);
     f.open = true;
     f.span = {run, run + 1, f.line, f.file};
+  }
+  return true;
+}
+
+void CsvJoin::Keep(const Kept& row) {
+  // The rows of the smallest seeds, in a heap whose top is the largest.
+  const auto larger_seed = [](const Kept& a, const Kept& b) { return a.seed < b.seed; };
+  if (kept_.size() < keep_) {
+    kept_.push_back(row);
+    if (keep_ != kAllRows) std::push_heap(kept_.begin(), kept_.end(), larger_seed);
+  } else if (row.seed < kept_.front().seed) {
+    std::pop_heap(kept_.begin(), kept_.end(), larger_seed);
+    kept_.back() = row;
+    std::push_heap(kept_.begin(), kept_.end(), larger_seed);
+  }
+}
+
+namespace {
+
+std::string NumbersText(NumberMask mask) {
+  std::string out;
+  for (NumberMask m = mask & ~NumberMask{1}; m != 0; m &= m - 1)
+    out += (out.empty() ? "" : " ") + std::to_string(std::countr_zero(m));
+  return out;
+}
+
+}  // namespace
+
+bool CsvJoin::Verify(unsigned jobs) {
+  if (kept_.empty()) return true;
+  std::sort(kept_.begin(), kept_.end(), [](const Kept& a, const Kept& b) { return a.run < b.run; });
+  BatchPlan plan;
+  plan.seed = stats_.shape.batch_seed;
+  plan.runs = kept_.size();
+  plan.max_weeks = stats_.cap_weeks;
+  plan.jobs = jobs;
+  for (const Kept& k : kept_) plan.picked.push_back(k.run);
+  Batch batch(plan);
+  batch.Join();
+  for (std::size_t i = 0; i < kept_.size(); ++i) {
+    const RunResult& row = kept_[i].result;
+    const RunResult& played = batch.Result(i);
+    const struct {
+      const char* field;
+      std::string said, plays;
+    } fields[] = {
+        {"weeks", std::to_string(row.weeks), std::to_string(played.weeks)},
+        {"jackpot_set", std::to_string(row.winning_set), std::to_string(played.winning_set)},
+        {"jackpot_numbers", NumbersText(row.jackpot_numbers), NumbersText(played.jackpot_numbers)},
+        {"three", std::to_string(row.three), std::to_string(played.three)},
+        {"four", std::to_string(row.four), std::to_string(played.four)},
+        {"five", std::to_string(row.five), std::to_string(played.five)},
+        {"six", std::to_string(row.six), std::to_string(played.six)},
+    };
+    for (const auto& x : fields)
+      if (x.said != x.plays)
+        return FailAt(kept_[i].file, kept_[i].line,
+                      std::string(x.field) + " is " + (x.said.empty() ? "empty" : x.said) + ", but run " +
+                          std::to_string(kept_[i].run) + " played again from its seed gives " +
+                          (x.plays.empty() ? "none" : x.plays) + ": the row is not what its seed plays");
   }
   return true;
 }

@@ -10,8 +10,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <optional>
 
+#include "runs/batch.h"
 #include "runs/file_in_place.h"
 #include "runs/join.h"
 #include "runs/options.h"
@@ -118,6 +120,7 @@ int ReportMain(const std::vector<std::string>& args) {
   }
 
   CsvJoin join(bytes);
+  join.KeepForVerify(parsed.options->verify);
   bool joined = true;
   for (std::size_t i = 0; i < files.size() && joined; ++i)
     joined = join.Read(fds[i], files[i] == "-" ? "standard input" : files[i]);
@@ -128,6 +131,22 @@ int ReportMain(const std::vector<std::string>& args) {
     return 2;
   }
   if (!join.note().empty()) std::fprintf(stderr, "kelbo report: %s\n", join.note().c_str());
+  if (parsed.options->verify != 0) {
+    // Rows from machines one does not control, played again here.
+    const unsigned cores = UsableCores();
+    try {
+      if (!join.Verify(cores)) {
+        Refuse(join.problem());
+        return 2;
+      }
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "kelbo report: cannot play the rows again: %s\n", e.what());
+      return 1;
+    }
+    std::fprintf(stderr, "kelbo report: %s of %s played again from their seeds on %s: each as its row says\n",
+                 Plural(join.kept(), "row", "rows").c_str(), GroupedNumber(join.rows()).c_str(),
+                 Plural(cores, "core", "cores").c_str());
+  }
 
   std::setlocale(LC_CTYPE, "");
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;

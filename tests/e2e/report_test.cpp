@@ -332,6 +332,37 @@ TEST(ReportJoin, EachKindOfBadInputIsRefusedWithOneLineExitTwoAndNothingWritten)
                            " do not state the batch's size (made without --of): a missing last shard could not be "
                            "checked\n");
   EXPECT_EQ(Figures(grown.out), Figures(twelve.out));
+  // Every row played again; then two rows that swapped their tallies and
+  // money, which no check of a row alone can see.
+  const PlainResult verified = RunPlain(Kelbo({"report", dir / "n1.csv", dir / "n2.csv", "--verify", "all"}), "", 60s);
+  EXPECT_TRUE(verified.status.ExitedWith(0)) << verified.err;
+  EXPECT_NE(verified.err.find("\nkelbo report: 12 rows of 12 played again from their seeds on "), std::string::npos)
+      << verified.err;
+  EXPECT_EQ(Figures(verified.out), Figures(grown.out));
+  std::vector<std::string> rows = Lines(ReadFile(dir / "n1.csv"));
+  auto fields = [](const std::string& row) {
+    std::vector<std::string> f;
+    std::istringstream in(row + ",");
+    for (std::string field; std::getline(in, field, ',');) f.push_back(field);
+    return f;
+  };
+  std::vector<std::string> first = fields(rows[1]), second = fields(rows[2]);
+  ASSERT_NE(first[5], second[5]) << "runs 0 and 1 with the same threes";
+  for (std::size_t c = 5; c <= 11; ++c) std::swap(first[c], second[c]);
+  std::string swapped = rows[0] + "\n";
+  for (const auto& f : {first, second}) {
+    for (std::size_t c = 0; c < f.size(); ++c) swapped += (c ? "," : "") + f[c];
+    swapped += "\n";
+  }
+  for (std::size_t i = 3; i < rows.size(); ++i) swapped += rows[i] + "\n";
+  WriteFile(dir / "swapped.csv", swapped);
+  EXPECT_TRUE(RunPlain(Kelbo({"report", dir / "swapped.csv"}), "", 60s).status.ExitedWith(0));
+  const PlainResult caught = RunPlain(Kelbo({"report", dir / "swapped.csv", "--verify=all"}), "", 60s);
+  EXPECT_TRUE(caught.status.ExitedWith(2)) << caught.status.Describe();
+  EXPECT_EQ(caught.out, "");
+  EXPECT_EQ(caught.err, "kelbo report: " + dir / "swapped.csv:2: three is " + first[5] +
+                            ", but run 0 played again from its seed gives " + second[5] +
+                            ": the row is not what its seed plays\n");
   // A bad command line.
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"report"}, {"report", "--bogus", a}, {"report", "-", "-"}, {"report", a, "--svg"}}) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/drawing_version.h"
+#include "runs/batch.h"
 #include "runs/csv.h"
 #include "runs/intervals.h"
 #include "runs/join.h"
@@ -370,6 +371,78 @@ TEST(CsvJoinTest, ANumberFieldPastTwoToThe64IsRefusedNotWrapped) {
   for (const auto& c : cases) EXPECT_EQ(Join({{"a.csv", c.text}}).problem(), c.problem);
   // Twenty characters, leading zeros and all, are still run 0.
   EXPECT_EQ(Join({{"a.csv", WithField(a, 2, 0, std::string(20, '0'))}}).problem(), "");
+}
+
+// --verify: rows played again from their seeds. Real rows of 20 years each
+// agree; a row that lies in a field its checks cannot see is named with
+// the field, when it is among those played: K rows are those of the K
+// smallest seeds, so that the batch seed makes the choice.
+TEST(CsvJoinTest, RowsPlayedAgainFromTheirSeedsShowARowThatLies) {
+  constexpr std::uint64_t kRealRuns = 24, kRealYears = 20;
+  BatchPlan plan;
+  plan.seed = kSeed;
+  plan.runs = kRealRuns;
+  plan.max_weeks = kRealYears * 52;
+  plan.jobs = 2;
+  Batch batch(plan);
+  batch.Join();
+  const CsvBatch shape{kSeed, kRealRuns, kRealYears, std::nullopt};
+  auto csv = [&](std::uint64_t liar, auto lie) {
+    std::string text = CsvHeader();
+    for (std::uint64_t i = 0; i < kRealRuns; ++i) {
+      RunResult r = batch.Result(i);
+      if (i == liar) lie(r);
+      text += CsvRow(i, RunSeed(kSeed, i), r, shape);
+    }
+    return text;
+  };
+  std::uint64_t smallest = 0, largest = 0;
+  for (std::uint64_t i = 0; i < kRealRuns; ++i) {
+    ASSERT_EQ(batch.Result(i).six, 0u) << "a jackpot within 20 years: the lies below assume none";
+    if (RunSeed(kSeed, i) < RunSeed(kSeed, smallest)) smallest = i;
+    if (RunSeed(kSeed, i) > RunSeed(kSeed, largest)) largest = i;
+  }
+  auto verified = [&](const std::string& text, std::uint64_t rows) {
+    CsvJoin join;
+    join.KeepForVerify(rows);
+    EXPECT_TRUE(join.ReadText(text, "v.csv") && join.Finish()) << join.problem();
+    const bool agree = join.Verify(3);
+    EXPECT_EQ(join.kept(), std::min<std::uint64_t>(rows, kRealRuns));
+    return agree ? std::string() : join.problem();
+  };
+  const auto truth = [](RunResult&) {};
+  EXPECT_EQ(verified(csv(0, truth), CsvJoin::kAllRows), "");
+  EXPECT_EQ(verified(csv(0, truth), 5), "");
+  const auto one_more_three = [](RunResult& r) { ++r.three; };
+  const std::string line = std::to_string(smallest + 2);
+  const std::string three = std::to_string(batch.Result(smallest).three);
+  EXPECT_EQ(verified(csv(smallest, one_more_three), 1),
+            "v.csv:" + line + ": three is " + std::to_string(batch.Result(smallest).three + 1) + ", but run " +
+                std::to_string(smallest) + " played again from its seed gives " + three +
+                ": the row is not what its seed plays");
+  // The row of the largest seed is played by all, not by one.
+  EXPECT_EQ(verified(csv(largest, one_more_three), 1), "");
+  EXPECT_EQ(verified(csv(largest, one_more_three), CsvJoin::kAllRows).rfind("v.csv:" + std::to_string(largest + 2) + ": three is ", 0), 0u);
+  // Each field a run's play decides.
+  const struct {
+    void (*lie)(RunResult&);
+    const char* field;
+  } lies[] = {
+      {[](RunResult& r) { r.four = r.four + 1; }, "four"},
+      {[](RunResult& r) { r.five = r.five + 1; }, "five"},
+      // A jackpot in the last week, claimed by a run that had none.
+      {[](RunResult& r) {
+         r.six = 1;
+         r.winning_set = 2;
+         r.jackpot_numbers = ((NumberMask{1} << 7) - 1) & ~NumberMask{1};
+       },
+       "jackpot_set is 2, but"},
+  };
+  for (const auto& l : lies) {
+    const std::string problem = verified(csv(smallest, l.lie), CsvJoin::kAllRows);
+    EXPECT_EQ(problem.rfind("v.csv:" + line + ": " + l.field, 0), 0u) << problem;
+    EXPECT_NE(problem.find("played again from its seed gives"), std::string::npos) << problem;
+  }
 }
 
 // Hostile bytes: a valid shard with bytes changed, dropped, repeated or cut,
