@@ -317,23 +317,41 @@ bool CsvJoin::Row(Feed& f, const char* begin, const char* end) {
 }
 
 void CsvJoin::Keep(const Kept& row) {
-  // The rows of the smallest seeds, in a heap whose top is the largest.
-  const auto larger_seed = [](const Kept& a, const Kept& b) { return a.seed < b.seed; };
-  if (kept_.size() < keep_) {
-    kept_.push_back(row);
-    if (keep_ != kAllRows) std::push_heap(kept_.begin(), kept_.end(), larger_seed);
-  } else if (row.seed < kept_.front().seed) {
-    std::pop_heap(kept_.begin(), kept_.end(), larger_seed);
-    kept_.back() = row;
-    std::push_heap(kept_.begin(), kept_.end(), larger_seed);
-  }
+  if (row.seed > keep_up_to_) return;
+  kept_.push_back(row);
+  if (keep_ != kAllRows && kept_.size() / 2 >= keep_) TrimKept();
+}
+
+void CsvJoin::TrimKept() {
+  if (keep_ == kAllRows || kept_.size() <= keep_) return;
+  // The rows of the keep_ smallest seeds (a batch's seeds all differ), and
+  // later rows only below them.
+  std::vector<std::uint64_t> seeds;
+  seeds.reserve(kept_.size());
+  for (const Kept& k : kept_) seeds.push_back(k.seed);
+  std::sort(seeds.begin(), seeds.end());
+  keep_up_to_ = seeds[keep_ - 1];
+  std::size_t n = 0;
+  for (const Kept& k : kept_)
+    if (k.seed <= keep_up_to_) kept_[n++] = k;
+  kept_.resize(n);
 }
 
 namespace {
 
-std::string NumbersText(NumberMask mask) {
+// A field that a run's play decides, as the row writes it.
+std::string Played(const RunResult& r, Column c) {
+  switch (c) {
+    case kWeeks: return std::to_string(r.weeks);
+    case kSet: return std::to_string(r.winning_set);
+    case kThree: return std::to_string(r.three);
+    case kFour: return std::to_string(r.four);
+    case kFive: return std::to_string(r.five);
+    case kSix: return std::to_string(r.six);
+    default: break;
+  }
   std::string out;
-  for (NumberMask m = mask & ~NumberMask{1}; m != 0; m &= m - 1)
+  for (NumberMask m = r.jackpot_numbers & ~NumberMask{1}; m != 0; m &= m - 1)
     out += (out.empty() ? "" : " ") + std::to_string(std::countr_zero(m));
   return out;
 }
@@ -341,39 +359,37 @@ std::string NumbersText(NumberMask mask) {
 }  // namespace
 
 bool CsvJoin::Verify(unsigned jobs) {
+  TrimKept();
   if (kept_.empty()) return true;
-  std::sort(kept_.begin(), kept_.end(), [](const Kept& a, const Kept& b) { return a.run < b.run; });
   BatchPlan plan;
   plan.seed = stats_.shape.batch_seed;
   plan.runs = kept_.size();
   plan.max_weeks = stats_.cap_weeks;
   plan.jobs = jobs;
+  plan.picked.reserve(kept_.size());
   for (const Kept& k : kept_) plan.picked.push_back(k.run);
   Batch batch(plan);
   batch.Join();
+  // The first row in run order that differs, and its first field.
+  const Kept* wrong = nullptr;
+  Column field = kWeeks;
   for (std::size_t i = 0; i < kept_.size(); ++i) {
-    const RunResult& row = kept_[i].result;
-    const RunResult& played = batch.Result(i);
-    const struct {
-      const char* field;
-      std::string said, plays;
-    } fields[] = {
-        {"weeks", std::to_string(row.weeks), std::to_string(played.weeks)},
-        {"jackpot_set", std::to_string(row.winning_set), std::to_string(played.winning_set)},
-        {"jackpot_numbers", NumbersText(row.jackpot_numbers), NumbersText(played.jackpot_numbers)},
-        {"three", std::to_string(row.three), std::to_string(played.three)},
-        {"four", std::to_string(row.four), std::to_string(played.four)},
-        {"five", std::to_string(row.five), std::to_string(played.five)},
-        {"six", std::to_string(row.six), std::to_string(played.six)},
-    };
-    for (const auto& x : fields)
-      if (x.said != x.plays)
-        return FailAt(kept_[i].file, kept_[i].line,
-                      std::string(x.field) + " is " + (x.said.empty() ? "empty" : x.said) + ", but run " +
-                          std::to_string(kept_[i].run) + " played again from its seed gives " +
-                          (x.plays.empty() ? "none" : x.plays) + ": the row is not what its seed plays");
+    if (wrong && wrong->run < kept_[i].run) continue;
+    for (Column c : {kWeeks, kSet, kNumbers, kThree, kFour, kFive, kSix})
+      if (Played(kept_[i].result, c) != Played(batch.Result(i), c)) {
+        wrong = &kept_[i];
+        field = c;
+        break;
+      }
   }
-  return true;
+  if (!wrong) return true;
+  const std::string said = Played(wrong->result, field);
+  std::size_t i = static_cast<std::size_t>(wrong - kept_.data());
+  const std::string plays = Played(batch.Result(i), field);
+  return FailAt(wrong->file, wrong->line,
+                std::string(kColumnNames[field]) + " is " + (said.empty() ? "empty" : said) + ", but run " +
+                    std::to_string(wrong->run) + " played again from its seed gives " +
+                    (plays.empty() ? "none" : plays) + ": the row is not what its seed plays");
 }
 
 bool CsvJoin::ReadText(const std::string& text, const std::string& name) {

@@ -34,6 +34,7 @@ class CsvJoin {
   // threads; false, problem() naming the first row in run order and the
   // field that differs, when one is not what its seed plays.
   bool Verify(unsigned jobs);
+  // After Verify: the rows it played again.
   std::uint64_t kept() const { return kept_.size(); }
 
   // "FILE:LINE: what is wrong", one line.
@@ -57,6 +58,7 @@ class CsvJoin {
     RunResult result;
   };
   void Keep(const Kept& row);
+  void TrimKept();
 
   bool Line(Feed& f, const char* begin, const char* end);
   bool Row(Feed& f, const char* begin, const char* end);
@@ -80,7 +82,10 @@ class CsvJoin {
   std::uint32_t batch_file_ = 0;  // the file whose first row set the batch
   std::uint64_t rows_ = 0;
   std::uint64_t keep_ = 0;
+  // The rows kept, at most twice keep_ until trimmed; none of a seed past
+  // keep_up_to_.
   std::vector<Kept> kept_;
+  std::uint64_t keep_up_to_ = UINT64_MAX;
   std::string problem_, note_;
 };
 
