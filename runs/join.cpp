@@ -384,8 +384,7 @@ bool CsvJoin::Verify(unsigned jobs) {
   }
   if (!wrong) return true;
   const std::string said = Played(wrong->result, field);
-  std::size_t i = static_cast<std::size_t>(wrong - kept_.data());
-  const std::string plays = Played(batch.Result(i), field);
+  const std::string plays = Played(batch.Result(static_cast<std::size_t>(wrong - kept_.data())), field);
   return FailAt(wrong->file, wrong->line,
                 std::string(kColumnNames[field]) + " is " + (said.empty() ? "empty" : said) + ", but run " +
                     std::to_string(wrong->run) + " played again from its seed gives " +
