@@ -47,25 +47,15 @@ std::string Synopsis(std::string_view lead, std::string_view operands, const std
 
 }  // namespace command_line
 
-namespace {
-
-// A number from lo to hi into *out, or what the option needs.
-std::string NumberInto(std::string_view text, std::uint64_t lo, std::uint64_t hi, const char* what,
-                       std::uint64_t* out) {
+std::string WholeNumberOption(std::string_view text, std::uint64_t lo, std::uint64_t hi, std::string_view what,
+                              std::uint64_t* out) {
   const std::optional<std::uint64_t> v = WholeNumber(text);
-  if (!v || *v < lo || *v > hi) return std::string("needs ") + what + ", not " + QuotedText(text);
+  if (!v || *v < lo || *v > hi) return "needs " + std::string(what) + ", not " + QuotedText(text);
   *out = *v;
   return {};
 }
 
-template <class T>
-std::string NumberInto(std::string_view text, std::uint64_t lo, std::uint64_t hi, const char* what,
-                       std::optional<T>* out) {
-  std::uint64_t v = 0;
-  std::string lacks = NumberInto(text, lo, hi, what, &v);
-  if (lacks.empty()) *out = static_cast<T>(v);
-  return lacks;
-}
+namespace {
 
 // The picture's file: a name, never standard output.
 template <class Options>
@@ -80,13 +70,14 @@ constexpr const char* kAny64 = "a whole number from 0 to 18446744073709551615";
 constexpr OptionRow<RunsOptions> kRunsOptions[] = {
     {"--years", "Y",
      [](RunsOptions& o, std::string_view v) {
-       return NumberInto(v, 1, kMaxRunYears, "a whole number of years from 1 to 1000000000", &o.years);
+       return WholeNumberOption(v, 1, kMaxRunYears, "a whole number of years from 1 to 1000000000", &o.years);
      }},
-    {"--seed", "S", [](RunsOptions& o, std::string_view v) { return NumberInto(v, 0, UINT64_MAX, kAny64, &o.seed); }},
+    {"--seed", "S",
+     [](RunsOptions& o, std::string_view v) { return WholeNumberOption(v, 0, UINT64_MAX, kAny64, &o.seed); }},
     {"--jobs", "J",
      [](RunsOptions& o, std::string_view v) {
        std::uint64_t j = 0;
-       std::string lacks = NumberInto(v, 1, kMaxJobs, "a whole number from 1 to 1024", &j);
+       std::string lacks = WholeNumberOption(v, 1, kMaxJobs, "a whole number from 1 to 1024", &j);
        o.jobs = static_cast<unsigned>(j);
        return lacks;
      }},
@@ -98,12 +89,13 @@ constexpr OptionRow<RunsOptions> kRunsOptions[] = {
      }},
     {"--jackpot", "AMOUNT",
      [](RunsOptions& o, std::string_view v) {
-       return NumberInto(v, 0, kMaxJackpot, "a whole number of dollars up to 10^15", &o.jackpot);
+       return WholeNumberOption(v, 0, kMaxJackpot, "a whole number of dollars up to 10^15", &o.jackpot);
      }},
-    {"--first", "K", [](RunsOptions& o, std::string_view v) { return NumberInto(v, 0, UINT64_MAX, kAny64, &o.first); }},
+    {"--first", "K",
+     [](RunsOptions& o, std::string_view v) { return WholeNumberOption(v, 0, UINT64_MAX, kAny64, &o.first); }},
     {"--of", "TOTAL",
      [](RunsOptions& o, std::string_view v) {
-       return NumberInto(v, 1, UINT64_MAX, "a whole number of runs from 1 to 18446744073709551615", &o.of);
+       return WholeNumberOption(v, 1, UINT64_MAX, "a whole number of runs from 1 to 18446744073709551615", &o.of);
      },
      true},
     {"--svg", "FILE", SvgFile<RunsOptions>},
@@ -135,8 +127,8 @@ constexpr OptionRow<ReportOptions> kReportOptions[] = {
          o.verify = UINT64_MAX;
          return {};
        }
-       return NumberInto(v, 1, UINT64_MAX, "a whole number of rows from 1 to 18446744073709551615, or all",
-                         &o.verify);
+       return WholeNumberOption(v, 1, UINT64_MAX, "a whole number of rows from 1 to 18446744073709551615, or all",
+                                &o.verify);
      }},
 };
 

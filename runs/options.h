@@ -137,6 +137,19 @@ std::string UsageOf(const Subcommand<Options>& command) {
   return SynopsisOf(command, "usage: kelbo ") + std::string(command.about);
 }
 
+// What a row of a whole number sets: a number from lo to hi into *out, ""
+// once set, else "needs WHAT, not \"TEXT\"".
+std::string WholeNumberOption(std::string_view text, std::uint64_t lo, std::uint64_t hi, std::string_view what,
+                              std::uint64_t* out);
+template <class T>
+std::string WholeNumberOption(std::string_view text, std::uint64_t lo, std::uint64_t hi, std::string_view what,
+                              std::optional<T>* out) {
+  std::uint64_t v = 0;
+  std::string lacks = WholeNumberOption(text, lo, hi, what, &v);
+  if (lacks.empty()) *out = static_cast<T>(v);
+  return lacks;
+}
+
 // ---- kelbo runs ----
 
 struct RunsOptions {

@@ -238,7 +238,8 @@ void ExpectEveryRowListed(const Subcommand<Options>& command, const std::string&
     const std::string name(row.name), value(row.value);
     in_usage.push_back("[" + name + (value.empty() ? "" : " " + value));
     in_synopsis.push_back(".RB [ " + Roff(name) + (value.empty() ? "" : "\n.IR " + value));
-    in_list.push_back(".TP\n" + (value.empty() ? ".B " + Roff(name) + "\n" : ".BI " + Roff(name) + " \" " + value + "\"\n"));
+    in_list.push_back(".TP\n" +
+                      (value.empty() ? ".B " + Roff(name) + "\n" : ".BI " + Roff(name) + " \" " + value + "\"\n"));
   }
   in_list.push_back(".TP\n.B \\-\\-help\n");
   ExpectInOrder(usage, in_usage, word + " --help");
