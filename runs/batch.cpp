@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
 
 #include "game/odds.h"
 #include "game/weeks.h"
@@ -30,6 +31,30 @@ unsigned UsableCores() {
   }
   const unsigned n = std::thread::hardware_concurrency();
   return n > 0 ? n : 1;
+}
+
+std::uint8_t RunJackpotDrawings(std::uint64_t seed) {
+  // The picks as RandomPickSets makes them, six different numbers a set,
+  // kept as masks alone. Sets of six numbers win in one drawing each, the
+  // same one when they are equal: the drawings are the different sets.
+  Xoshiro256 gen;
+  gen.Seed(seed);
+  std::array<NumberMask, 5> sets{};
+  unsigned different = 0;
+  for (std::size_t s = 0; s < sets.size(); ++s) {
+    NumberMask set = 0;
+    for (int k = 0; k < 6; ++k) {
+      std::uint32_t n;
+      do {
+        n = gen.Below(49) + 1;
+      } while ((set >> n) & 1);
+      set |= NumberMask{1} << n;
+    }
+    sets[s] = set;
+    different += std::find(sets.begin(), sets.begin() + static_cast<std::ptrdiff_t>(s), set) ==
+                 sets.begin() + static_cast<std::ptrdiff_t>(s);
+  }
+  return static_cast<std::uint8_t>(different);
 }
 
 RunResult PlayRun(std::uint64_t seed, std::uint64_t max_weeks, const std::atomic<bool>* stop,
@@ -130,7 +155,8 @@ void Batch::Job(unsigned job) {
     for (std::uint64_t i = from; i < to; ++i) {
       // A run not begun before the stop is not played at all.
       if (stop_.load(std::memory_order_relaxed)) break;
-      results_[i] = PlayRun(RunSeed(plan_.seed, plan_.first + i), plan_.max_weeks, &stop_, &counts.weeks);
+      const std::uint64_t run = plan_.picked.empty() ? plan_.first + i : plan_.picked[i];
+      results_[i] = PlayRun(RunSeed(plan_.seed, run), plan_.max_weeks, &stop_, &counts.weeks);
       done_[i].store(1, std::memory_order_release);
       counts.runs.fetch_add(1, std::memory_order_relaxed);
     }

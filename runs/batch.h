@@ -47,6 +47,9 @@ unsigned UsableCores();
 // *weeks and stops early (RunEnd::kStopped) once *stop is set.
 RunResult PlayRun(std::uint64_t seed, std::uint64_t max_weeks, const std::atomic<bool>* stop = nullptr,
                   std::atomic<std::uint64_t>* weeks = nullptr);
+// The jackpot_drawings of the run of this seed: its random picks alone, the
+// first thing a run draws, replayed in some hundred nanoseconds.
+std::uint8_t RunJackpotDrawings(std::uint64_t seed);
 
 struct BatchPlan {
   std::uint64_t seed = 0;
@@ -54,6 +57,9 @@ struct BatchPlan {
   std::uint64_t runs = 0;
   std::uint64_t max_weeks = 0;  // 0: every run to its jackpot
   unsigned jobs = 1;
+  // When not empty, the runs played instead of first onward: run i of the
+  // batch is run picked[i], and `runs` is how many there are.
+  std::vector<std::uint64_t> picked;
 };
 
 // The runs of a plan on its jobs, started at construction. Results are kept

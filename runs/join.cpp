@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -29,6 +30,12 @@ constexpr const char* kColumnNames[kColumns] = {
 
 // The header of the CSVs from before the batch's columns.
 constexpr std::string_view kOldHeader = "run,seed,weeks,jackpot_set,jackpot_numbers,three,four,five,six,spent,won,net";
+
+// The most weeks a run plays: under --years, 52 of kMaxRunYears; to the
+// jackpot, a run of sets that win in one drawing goes on this long once in
+// e^3718 runs. What passes it was made by hand, and the report's figures
+// would not hold it.
+constexpr std::uint64_t kMostWeeks = kMaxRunYears * 52;
 
 // The shortest row: one digit a number field, the others empty.
 constexpr std::uint64_t kShortestRow = 34;
@@ -61,6 +68,7 @@ struct CsvJoin::Feed {
   std::uint64_t line = 0;
   bool open = false;  // a span under way
   Span span;
+  std::uint64_t empty_line = 0;  // the first of the empty lines just read, or 0
 };
 
 CsvJoin::CsvJoin(std::uint64_t expected_bytes) {
@@ -90,7 +98,18 @@ bool CsvJoin::Fail(const Feed& f, const std::string& what) { return FailAt(f.fil
 bool CsvJoin::Line(Feed& f, const char* begin, const char* end) {
   ++f.line;
   if (end != begin && end[-1] == '\r') --end;
+  // Spreadsheets put a byte-order mark before what they save as UTF-8.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (f.line == 1 && std::string_view(begin, static_cast<std::size_t>(end - begin)).starts_with(kByteOrderMark))
+    begin += kByteOrderMark.size();
   const std::string_view text(begin, static_cast<std::size_t>(end - begin));
+  // Empty lines at the end are skipped (an editor's last newline); one
+  // among the rows is named when the next row comes.
+  if (text.empty() && f.line > 1) {
+    if (f.empty_line == 0) f.empty_line = f.line;
+    return true;
+  }
+  if (f.empty_line != 0) return FailAt(f.file, f.empty_line, "an empty line");
   static const std::string kHeaderLine = CsvHeader();
   const std::string_view header(kHeaderLine.data(), kHeaderLine.size() - 1);
   if (f.line == 1) {
@@ -146,14 +165,13 @@ bool CsvJoin::Row(Feed& f, const char* begin, const char* end) {
   const std::uint64_t years = v[kYears];
   if (given[kYears] && (years == 0 || years > kMaxRunYears))
     return Fail(f, "years " + std::to_string(years) + " lies outside 1 to " + std::to_string(kMaxRunYears));
-  if (jackpot && *jackpot > kMaxJackpot) return Fail(f, "a jackpot of more than 10^18 dollars");
+  if (jackpot && *jackpot > kMaxJackpot) return Fail(f, "a jackpot of more than 10^15 dollars");
   if (total && *total == 0) return Fail(f, "a batch of 0 runs");
 
   // One batch: what the first row says, every row says.
   if (!have_batch_) {
     have_batch_ = true;
     batch_file_ = f.file;
-    total_ = total;
     stats_.shape.batch_seed = v[kBatchSeed];
     stats_.shape.years = years;
     stats_.shape.jackpot = jackpot;
@@ -172,21 +190,46 @@ bool CsvJoin::Row(Feed& f, const char* begin, const char* end) {
     if (jackpot != stats_.shape.jackpot)
       return Fail(f, said(jackpot, "jackpot_dollars") + ", but " + first + " has " +
                          said(stats_.shape.jackpot, "jackpot_dollars"));
-    if (total != total_)
-      return Fail(f, said(total, "batch_runs") + ", but " + first + " has " + said(total_, "batch_runs"));
   }
-  if (total && run >= *total)
-    return Fail(f, "run " + std::to_string(run) + " lies past the batch of " + std::to_string(*total) + " runs");
+  // The batch's size: one stated by every row, or none; or a whole batch
+  // of a stated size grown by later runs that state none (--first past it,
+  // no --of), which join as a batch of unstated size.
+  static const std::string kHowToJoin =
+      ": shards join when each has the same --of TOTAL, or as a whole batch and runs after it made with "
+      "--first and no --of";
+  if (total) {
+    if (!stated_) {
+      stated_ = total;
+      stated_file_ = f.file;
+    } else if (*total != *stated_) {
+      return Fail(f, "batch_runs " + std::to_string(*total) + ", but " + names_[stated_file_] + " has batch_runs " +
+                         std::to_string(*stated_) + kHowToJoin);
+    }
+    if (run >= *total)
+      return Fail(f, "run " + std::to_string(run) + " lies past the batch of " + std::to_string(*total) + " runs");
+    if (unstated_ && unstated_->run < *total)
+      return Fail(f, "batch_runs " + std::to_string(*total) + ", but run " + std::to_string(unstated_->run) + " in " +
+                         names_[unstated_->file] + " (line " + std::to_string(unstated_->line) +
+                         ") has no batch_runs and lies within them" + kHowToJoin);
+  } else {
+    if (stated_ && run < *stated_)
+      return Fail(f, "no batch_runs, but " + names_[stated_file_] + " has batch_runs " + std::to_string(*stated_) +
+                         " and this run " + std::to_string(run) + " lies within them" + kHowToJoin);
+    if (!unstated_ || run < unstated_->run) unstated_ = RowAt{run, f.line, f.file};
+  }
   // No batch reaches it: a batch has at most 2^64 - 1 runs, 0 to 2^64 - 2.
   if (run == UINT64_MAX) return Fail(f, "run " + std::to_string(run) + " lies past any batch");
   if (v[kSeed] != RunSeed(v[kBatchSeed], run))
     return Fail(f, "seed " + std::to_string(v[kSeed]) + " is not the seed of run " + std::to_string(run) +
                        " of batch seed " + std::to_string(v[kBatchSeed]));
 
-  // The run itself.
+  // The run itself, within what a run can play.
   const std::uint64_t weeks = v[kWeeks], six = v[kSix];
   const std::uint64_t cap = years * 52;
   if (weeks == 0) return Fail(f, "a run of 0 weeks");
+  if (weeks > kMostWeeks)
+    return Fail(f, std::to_string(weeks) + " weeks, more than any run plays (" + GroupedNumber(kMostWeeks) +
+                       ", " + GroupedNumber(kMaxRunYears) + " years)");
   if (v[kJackpotDrawings] < 1 || v[kJackpotDrawings] > 5)
     return Fail(f, "jackpot_drawings is " + std::to_string(v[kJackpotDrawings]) + "; it lies from 1 to 5");
   // A run ends at its first jackpot, which gives six to every set that is
@@ -195,6 +238,11 @@ bool CsvJoin::Row(Feed& f, const char* begin, const char* end) {
   if (six > 6 - v[kJackpotDrawings])
     return Fail(f, "six is " + std::to_string(six) + " with jackpot_drawings " + std::to_string(v[kJackpotDrawings]) +
                        ": a run ends at its first jackpot");
+  // The sets are the first thing a run draws: replayed, they tell the
+  // drawings that give one of them its jackpot.
+  if (const unsigned drawings = RunJackpotDrawings(v[kSeed]); v[kJackpotDrawings] != drawings)
+    return Fail(f, "jackpot_drawings is " + std::to_string(v[kJackpotDrawings]) + ", but the sets of seed " +
+                       std::to_string(v[kSeed]) + " win in " + std::to_string(drawings) + " drawings");
   if (six != 0 ? (v[kSet] < 1 || v[kSet] > 5) : v[kSet] != 0)
     return Fail(f, "jackpot_set " + std::to_string(v[kSet]) + " with six " + std::to_string(six));
   if (six == 0 && (cap == 0 || weeks != cap))
@@ -203,10 +251,15 @@ bool CsvJoin::Row(Feed& f, const char* begin, const char* end) {
   if (cap != 0 && weeks > cap)
     return Fail(f, std::to_string(weeks) + " weeks, past the " + std::to_string(cap) + " of " +
                        std::to_string(years) + " years");
-  for (unsigned c : {kThree, kFour, kFive})
-    if (v[c] / 5 > weeks || (c != kThree && v[c] > UINT32_MAX))
-      return Fail(f, std::string(kColumnNames[c]) + " is more than five sets a week can match");
+  for (unsigned c : {kFour, kFive})
+    if (v[c] > UINT32_MAX) return Fail(f, std::string(kColumnNames[c]) + " is more than a run's tally holds");
+  // Each set matches once a week: three, four, five or six, or fewer.
+  if (WideSum{v[kThree]} + v[kFour] + v[kFive] + six > WideSum{weeks} * 5)
+    return Fail(f, "three, four, five and six add up to " +
+                       DecimalNumber(WideSum{v[kThree]} + v[kFour] + v[kFive] + six) + ", more than five sets match in " +
+                       std::to_string(weeks) + " weeks");
   // The jackpot's numbers: six of 1 to 49 in rising order, or none.
+  NumberMask numbers = 0;
   {
     unsigned count = 0, last = 0;
     bool good = true;
@@ -215,13 +268,14 @@ bool CsvJoin::Row(Feed& f, const char* begin, const char* end) {
       while (q != field[kNumbers].end && *q != ' ') ++q;
       std::uint64_t number = 0;
       good = Whole({p, q}, &number) && number > last && number <= 49;
+      if (good) numbers |= NumberMask{1} << number;
       last = static_cast<unsigned>(number);
       ++count;
       p = q == field[kNumbers].end ? q : q + 1;
     }
     if (!good || count != (six != 0 ? 6u : 0u))
       return Fail(f, "jackpot_numbers " + Quoted(field[kNumbers]) +
-                         (six != 0 ? " are not six numbers from 1 to 49" : " with no jackpot"));
+                         (six != 0 ? " are not six numbers from 1 to 49 in rising order" : " with no jackpot"));
   }
   // The money: spent and won follow from the tallies, net from both.
   const WideSum spent = Spending(WideSum{weeks});
@@ -251,8 +305,10 @@ bool CsvJoin::Row(Feed& f, const char* begin, const char* end) {
   r.jackpot_drawings = static_cast<std::uint8_t>(v[kJackpotDrawings]);
   r.winning_set = static_cast<std::uint8_t>(v[kSet]);
   r.end = six != 0 ? RunEnd::kJackpot : RunEnd::kYearsUp;
+  r.jackpot_numbers = numbers;
   stats_.Add(run, r);
   ++rows_;
+  if (keep_ != 0) Keep({run, v[kSeed], f.line, f.file, r});
 
   // Consecutive rows of consecutive runs make one span.
   if (f.open && run == f.span.hi) {
@@ -263,6 +319,81 @@ bool CsvJoin::Row(Feed& f, const char* begin, const char* end) {
     f.span = {run, run + 1, f.line, f.file};
   }
   return true;
+}
+
+void CsvJoin::Keep(const Kept& row) {
+  if (row.seed > keep_up_to_) return;
+  kept_.push_back(row);
+  if (keep_ != kAllRows && kept_.size() / 2 >= keep_) TrimKept();
+}
+
+void CsvJoin::TrimKept() {
+  if (keep_ == kAllRows || kept_.size() <= keep_) return;
+  // The rows of the keep_ smallest seeds (a batch's seeds all differ), and
+  // later rows only below them.
+  std::vector<std::uint64_t> seeds;
+  seeds.reserve(kept_.size());
+  for (const Kept& k : kept_) seeds.push_back(k.seed);
+  std::sort(seeds.begin(), seeds.end());
+  keep_up_to_ = seeds[keep_ - 1];
+  std::size_t n = 0;
+  for (const Kept& k : kept_)
+    if (k.seed <= keep_up_to_) kept_[n++] = k;
+  kept_.resize(n);
+}
+
+namespace {
+
+// A field that a run's play decides, as the row writes it.
+std::string Played(const RunResult& r, Column c) {
+  switch (c) {
+    case kWeeks: return std::to_string(r.weeks);
+    case kSet: return std::to_string(r.winning_set);
+    case kThree: return std::to_string(r.three);
+    case kFour: return std::to_string(r.four);
+    case kFive: return std::to_string(r.five);
+    case kSix: return std::to_string(r.six);
+    default: break;
+  }
+  std::string out;
+  for (NumberMask m = r.jackpot_numbers & ~NumberMask{1}; m != 0; m &= m - 1)
+    out += (out.empty() ? "" : " ") + std::to_string(std::countr_zero(m));
+  return out;
+}
+
+}  // namespace
+
+bool CsvJoin::Verify(unsigned jobs) {
+  TrimKept();
+  if (kept_.empty()) return true;
+  BatchPlan plan;
+  plan.seed = stats_.shape.batch_seed;
+  plan.runs = kept_.size();
+  plan.max_weeks = stats_.cap_weeks;
+  plan.jobs = jobs;
+  plan.picked.reserve(kept_.size());
+  for (const Kept& k : kept_) plan.picked.push_back(k.run);
+  Batch batch(plan);
+  batch.Join();
+  // The first row in run order that differs, and its first field.
+  const Kept* wrong = nullptr;
+  Column field = kWeeks;
+  for (std::size_t i = 0; i < kept_.size(); ++i) {
+    if (wrong && wrong->run < kept_[i].run) continue;
+    for (Column c : {kWeeks, kSet, kNumbers, kThree, kFour, kFive, kSix})
+      if (Played(kept_[i].result, c) != Played(batch.Result(i), c)) {
+        wrong = &kept_[i];
+        field = c;
+        break;
+      }
+  }
+  if (!wrong) return true;
+  const std::string said = Played(wrong->result, field);
+  const std::string plays = Played(batch.Result(static_cast<std::size_t>(wrong - kept_.data())), field);
+  return FailAt(wrong->file, wrong->line,
+                std::string(kColumnNames[field]) + " is " + (said.empty() ? "empty" : said) + ", but run " +
+                    std::to_string(wrong->run) + " played again from its seed gives " +
+                    (plays.empty() ? "none" : plays) + ": the row is not what its seed plays");
 }
 
 bool CsvJoin::ReadText(const std::string& text, const std::string& name) {
@@ -339,11 +470,14 @@ bool CsvJoin::Finish() {
     next = s.hi;
     cover = &s;
   }
-  if (total_ && next < *total_)
+  if (stated_ && !unstated_ && next < *stated_)
     return FailAt(cover->file, cover->line + (cover->hi - 1 - cover->lo),
-                  Runs(next, *total_ - 1) + " missing after this run " + std::to_string(next - 1) +
-                      ": the batch has " + std::to_string(*total_) + " runs (a last shard not given?)");
-  if (!total_)
+                  Runs(next, *stated_ - 1) + " missing after this run " + std::to_string(next - 1) +
+                      ": the batch has " + std::to_string(*stated_) + " runs (a last shard not given?)");
+  if (stated_ && unstated_)
+    note_ = "the runs after the whole batch of " + std::to_string(*stated_) + " in " + names_[stated_file_] +
+            " do not state the batch's size (made without --of): a missing last shard could not be checked";
+  else if (!stated_)
     note_ = "the files do not state the batch's size (made without --of): a missing last shard could not be "
             "checked";
   stats_.shape.first = 0;

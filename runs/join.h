@@ -23,9 +23,19 @@ class CsvJoin {
   bool Read(int fd, const std::string& name);
   // The same from text in memory (tests; the whole file).
   bool ReadText(const std::string& text, const std::string& name);
+  // Keeps `rows` rows, those of the smallest seeds (a choice the batch seed
+  // makes), or every row (kAllRows), for Verify; before the first Read.
+  static constexpr std::uint64_t kAllRows = UINT64_MAX;
+  void KeepForVerify(std::uint64_t rows) { keep_ = rows; }
   // Once every file is read: checks that the runs make one batch, with none
   // twice and none missing, and computes the figures.
   bool Finish();
+  // After Finish: plays the kept rows again from their seeds on `jobs`
+  // threads; false, problem() naming the first row in run order and the
+  // field that differs, when one is not what its seed plays.
+  bool Verify(unsigned jobs);
+  // After Verify: the rows it played again.
+  std::uint64_t kept() const { return kept_.size(); }
 
   // "FILE:LINE: what is wrong", one line.
   const std::string& problem() const { return problem_; }
@@ -42,6 +52,13 @@ class CsvJoin {
     std::uint32_t file = 0;
   };
   struct Feed;  // the state of the file being read
+  struct Kept {
+    std::uint64_t run = 0, seed = 0, line = 0;
+    std::uint32_t file = 0;
+    RunResult result;
+  };
+  void Keep(const Kept& row);
+  void TrimKept();
 
   bool Line(Feed& f, const char* begin, const char* end);
   bool Row(Feed& f, const char* begin, const char* end);
@@ -53,9 +70,22 @@ class CsvJoin {
   std::vector<Span> spans_;
   BatchStatistics stats_;
   bool have_batch_ = false;
-  std::optional<std::uint64_t> total_;
+  // The batch_runs the rows state, and the file that stated it first.
+  std::optional<std::uint64_t> stated_;
+  std::uint32_t stated_file_ = 0;
+  // The lowest run of the rows that state none.
+  struct RowAt {
+    std::uint64_t run = 0, line = 0;
+    std::uint32_t file = 0;
+  };
+  std::optional<RowAt> unstated_;
   std::uint32_t batch_file_ = 0;  // the file whose first row set the batch
   std::uint64_t rows_ = 0;
+  std::uint64_t keep_ = 0;
+  // The rows kept, at most twice keep_ until trimmed; none of a seed past
+  // keep_up_to_.
+  std::vector<Kept> kept_;
+  std::uint64_t keep_up_to_ = UINT64_MAX;
   std::string problem_, note_;
 };
 

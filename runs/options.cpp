@@ -121,6 +121,15 @@ constexpr Subcommand<RunsOptions> kRuns = {
 
 constexpr OptionRow<ReportOptions> kReportOptions[] = {
     {"--svg", "FILE", SvgFile<ReportOptions>},
+    {"--verify", "K|all",
+     [](ReportOptions& o, std::string_view v) -> std::string {
+       if (v == "all") {
+         o.verify = UINT64_MAX;
+         return {};
+       }
+       return WholeNumberOption(v, 1, UINT64_MAX, "a whole number of rows from 1 to 18446744073709551615, or all",
+                                &o.verify);
+     }},
 };
 
 constexpr Subcommand<ReportOptions> kReport = {
@@ -131,7 +140,8 @@ constexpr Subcommand<ReportOptions> kReport = {
     },
     "  the CSVs of one batch (kelbo runs N --seed S --first K --of TOTAL --csv FILE),\n"
     "  in any order, - for standard input, joined into the whole batch's report;\n"
-    "  --svg draws the waits as a picture.\n",
+    "  --svg draws the waits as a picture, --verify plays K rows (chosen by the\n"
+    "  batch seed) or all again on every core and refuses the batch if one differs.\n",
     "the CSVs of one batch's shards joined into the whole batch's report"};
 
 // A value kept as it is given, for what the game makes of it.

@@ -186,6 +186,8 @@ std::string RunsUsage();
 struct ReportOptions {
   std::vector<std::string> files;  // "-": standard input
   std::optional<std::string> svg;  // the histogram of the waits as SVG
+  // The rows played again from their seeds: 0 none, UINT64_MAX every one.
+  std::uint64_t verify = 0;
 };
 
 const Subcommand<ReportOptions>& ReportCommand();

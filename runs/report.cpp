@@ -195,8 +195,13 @@ std::string FormatReport(const BatchStatistics& s, const std::string& time_line,
   out += "  net   " + PadLeft(Dollars(s.net_per_run), 28) + "   median " + Dollars(s.median_net) + "\n";
   out += o.jackpot ? "  (a jackpot counted as " + Dollars(*o.jackpot) + ")\n"
                    : "  (a jackpot counted as nothing: --jackpot gives it a value)\n";
-  out += "Each dollar brought back $" + FixedText(s.back_per_dollar, 4) + " (the exact odds: $" +
-         FixedText(s.exact_back_per_dollar, 4) + ").\n";
+  {
+    // Short runs at a jackpot of 10^15 bring back billions a dollar: then
+    // the exact odds go on a line of their own.
+    const std::string back = "Each dollar brought back $" + GroupedFixedText(s.back_per_dollar, 4);
+    const std::string exact = "(the exact odds: $" + GroupedFixedText(s.exact_back_per_dollar, 4) + ").";
+    out += back + (back.size() + 1 + exact.size() <= 80 ? " " : "\n  ") + exact + "\n";
+  }
   out += "Runs that ended ahead: " + GroupedNumber(s.ahead) + " of " + GroupedNumber(s.played) + " (" +
          Percent(s.ahead_percent) + ").\n";
   const std::uint64_t prizes = kDrawings - BreakEvenJackpot();

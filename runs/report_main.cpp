@@ -10,8 +10,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <optional>
 
+#include "runs/batch.h"
 #include "runs/file_in_place.h"
 #include "runs/join.h"
 #include "runs/options.h"
@@ -51,6 +53,15 @@ std::string Shown(const std::string& name) {
     while (from < s.size() && (static_cast<unsigned char>(s[from]) & 0xC0) == 0x80) ++from;
   }
   return "..." + s.substr(from);
+}
+
+// A refusal on standard error, one whole line: a byte of a field that
+// would cut it short (NUL) or break it is shown as '?'.
+void Refuse(const std::string& problem) {
+  std::string line = "kelbo report: " + problem + "\n";
+  for (std::size_t i = 0; i + 1 < line.size(); ++i)
+    if (static_cast<unsigned char>(line[i]) < 0x20 || line[i] == 0x7F) line[i] = '?';
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 }  // namespace
@@ -109,16 +120,33 @@ int ReportMain(const std::vector<std::string>& args) {
   }
 
   CsvJoin join(bytes);
+  join.KeepForVerify(parsed.options->verify);
   bool joined = true;
   for (std::size_t i = 0; i < files.size() && joined; ++i)
     joined = join.Read(fds[i], files[i] == "-" ? "standard input" : files[i]);
   close_all();
   if (joined) joined = join.Finish();
   if (!joined) {
-    std::fprintf(stderr, "kelbo report: %s\n", join.problem().c_str());
+    Refuse(join.problem());
     return 2;
   }
   if (!join.note().empty()) std::fprintf(stderr, "kelbo report: %s\n", join.note().c_str());
+  if (parsed.options->verify != 0) {
+    // Rows from machines one does not control, played again here.
+    const unsigned cores = UsableCores();
+    try {
+      if (!join.Verify(cores)) {
+        Refuse(join.problem());
+        return 2;
+      }
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "kelbo report: cannot play the rows again: %s\n", e.what());
+      return 1;
+    }
+    std::fprintf(stderr, "kelbo report: %s of %s played again from their seeds on %s: each as its row says\n",
+                 Plural(join.kept(), "row", "rows").c_str(), GroupedNumber(join.rows()).c_str(),
+                 Plural(cores, "core", "cores").c_str());
+  }
 
   std::setlocale(LC_CTYPE, "");
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;

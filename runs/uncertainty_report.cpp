@@ -46,8 +46,8 @@ std::string UncertaintyText(const BatchStatistics& s) {
       out += Row(s.censored ? "mean played" : "mean", Tenths(s.mean_interval.lo), Tenths(s.mean_interval.hi));
   }
   if (s.spent != 0)
-    out += Row("dollar back", "$" + FixedText(std::max(0.0, s.back_interval.lo), 4),
-               "$" + FixedText(s.back_interval.hi, 4));
+    out += Row("dollar back", "$" + GroupedFixedText(std::max(0.0, s.back_interval.lo), 4),
+               "$" + GroupedFixedText(s.back_interval.hi, 4));
   if (!s.has_test) return out;
   double least = s.ks_p;
   if (s.won_p) {

@@ -280,7 +280,10 @@ TEST(ReportJoin, EachKindOfBadInputIsRefusedWithOneLineExitTwoAndNothingWritten)
       {{a, dir / "seed4.csv"}, dir / "seed4.csv:2: batch seed 4, but " + a + " has batch seed 3"},
       {{a, dir / "years.csv"}, dir / "years.csv:2: years 21, but " + a + " has years 20"},
       {{a, dir / "jackpot.csv"}, dir / "jackpot.csv:2: jackpot_dollars 100, but " + a + " has no jackpot_dollars"},
-      {{a, dir / "unstated.csv"}, dir / "unstated.csv:2: no batch_runs, but " + a + " has batch_runs 12"},
+      {{a, dir / "unstated.csv"},
+       dir / "unstated.csv:2: no batch_runs, but " + a + " has batch_runs 12 and this run 0 lies within them: " +
+           "shards join when each has the same --of TOTAL, or as a whole batch and runs after it made with --first "
+           "and no --of"},
       {{a, dir / "drawing.csv"}, dir / "drawing.csv:2: runs of drawing version 7"},
       {{a, dir / "format.csv"}, dir / "format.csv:2: a row of format 1"},
       {{a, dir / "b.csv", a}, a + ":2: run 0 appears twice, here and in " + a + " (line 2)"},
@@ -305,12 +308,61 @@ TEST(ReportJoin, EachKindOfBadInputIsRefusedWithOneLineExitTwoAndNothingWritten)
     EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
     EXPECT_FALSE(Exists(dir / "picture.svg")) << c.problem;
   }
+  // A NUL byte in a field does not cut the line short.
+  WriteFile(dir / "nul.csv", EveryRow(b, 5, std::string("1\0x", 3)));
+  const PlainResult nul = RunPlain(Kelbo({"report", a, dir / "nul.csv"}), "", 60s);
+  EXPECT_TRUE(nul.status.ExitedWith(2)) << nul.status.Describe();
+  EXPECT_EQ(nul.err.rfind("kelbo report: " + dir / "nul.csv:2: three is not a whole number: \"1", 0), 0u) << nul.err;
+  EXPECT_EQ(nul.err.substr(nul.err.size() - std::min<std::size_t>(nul.err.size(), 3)), "x\"\n") << nul.err;
+  EXPECT_EQ(nul.err.find('\0'), std::string::npos);
   // Shards without --of join, saying what could not be checked.
   const PlainResult unstated = RunPlain(Kelbo({"report", dir / "unstated.csv"}), "", 60s);
   EXPECT_TRUE(unstated.status.ExitedWith(0)) << unstated.err;
   EXPECT_EQ(unstated.err,
             "kelbo report: the files do not state the batch's size (made without --of): a missing last shard could "
             "not be checked\n");
+  // A whole batch grown by runs after it: --first and no --of.
+  play("n1.csv", {"--seed", "3"});
+  play("n2.csv", {"--seed", "3", "--first", "6"});
+  const PlainResult twelve = RunPlain(Kelbo({"runs", "12", "--seed", "3", "--years", "20"}), "", 60s);
+  ASSERT_TRUE(twelve.status.ExitedWith(0)) << twelve.err;
+  const PlainResult grown = RunPlain(Kelbo({"report", dir / "n2.csv", dir / "n1.csv"}), "", 60s);
+  EXPECT_TRUE(grown.status.ExitedWith(0)) << grown.err;
+  EXPECT_EQ(grown.err, "kelbo report: the runs after the whole batch of 6 in " + dir / "n1.csv" +
+                           " do not state the batch's size (made without --of): a missing last shard could not be "
+                           "checked\n");
+  EXPECT_EQ(Figures(grown.out), Figures(twelve.out));
+  // Every row played again; then two rows that swapped their tallies and
+  // money, which no check of a row alone can see.
+  const PlainResult verified = RunPlain(Kelbo({"report", dir / "n1.csv", dir / "n2.csv", "--verify", "all"}), "", 60s);
+  EXPECT_TRUE(verified.status.ExitedWith(0)) << verified.err;
+  EXPECT_NE(verified.err.find("\nkelbo report: 12 rows of 12 played again from their seeds on "), std::string::npos)
+      << verified.err;
+  EXPECT_EQ(Figures(verified.out), Figures(grown.out));
+  std::vector<std::string> rows = Lines(ReadFile(dir / "n1.csv"));
+  auto fields = [](const std::string& row) {
+    std::vector<std::string> f;
+    std::istringstream in(row + ",");
+    for (std::string field; std::getline(in, field, ',');) f.push_back(field);
+    return f;
+  };
+  std::vector<std::string> first = fields(rows[1]), second = fields(rows[2]);
+  ASSERT_NE(first[5], second[5]) << "runs 0 and 1 with the same threes";
+  for (std::size_t c = 5; c <= 11; ++c) std::swap(first[c], second[c]);
+  std::string swapped = rows[0] + "\n";
+  for (const auto& f : {first, second}) {
+    for (std::size_t c = 0; c < f.size(); ++c) swapped += (c ? "," : "") + f[c];
+    swapped += "\n";
+  }
+  for (std::size_t i = 3; i < rows.size(); ++i) swapped += rows[i] + "\n";
+  WriteFile(dir / "swapped.csv", swapped);
+  EXPECT_TRUE(RunPlain(Kelbo({"report", dir / "swapped.csv"}), "", 60s).status.ExitedWith(0));
+  const PlainResult caught = RunPlain(Kelbo({"report", dir / "swapped.csv", "--verify=all"}), "", 60s);
+  EXPECT_TRUE(caught.status.ExitedWith(2)) << caught.status.Describe();
+  EXPECT_EQ(caught.out, "");
+  EXPECT_EQ(caught.err, "kelbo report: " + dir / "swapped.csv:2: three is " + first[5] +
+                            ", but run 0 played again from its seed gives " + second[5] +
+                            ": the row is not what its seed plays\n");
   // A bad command line.
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"report"}, {"report", "--bogus", a}, {"report", "-", "-"}, {"report", a, "--svg"}}) {

@@ -131,10 +131,11 @@ TEST(OptionTableTest, TheUsageShowsEveryRowBrokenAtEightyColumns) {
             "  --first numbers the runs from K so that a batch can be split, --of states\n"
             "  the whole batch's size, --svg draws the waits as a picture.\n");
   EXPECT_EQ(ReportUsage(),
-            "usage: kelbo report FILE... [--svg FILE]\n"
+            "usage: kelbo report FILE... [--svg FILE] [--verify K|all]\n"
             "  the CSVs of one batch (kelbo runs N --seed S --first K --of TOTAL --csv FILE),\n"
             "  in any order, - for standard input, joined into the whole batch's report;\n"
-            "  --svg draws the waits as a picture.\n");
+            "  --svg draws the waits as a picture, --verify plays K rows (chosen by the\n"
+            "  batch seed) or all again on every core and refuses the batch if one differs.\n");
   std::istringstream lines(RunsUsage() + ReportUsage() + SubcommandsText());
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
@@ -254,17 +255,21 @@ TEST(ReportOptionsTest, TakesFilesAndThePictureInEitherForm) {
     std::vector<std::string> args;
     std::vector<std::string> files;
     std::optional<std::string> svg;
+    std::uint64_t verify = 0;
   } cases[] = {
       {{"report", "a.csv"}, {"a.csv"}, std::nullopt},
       {{"REPORT", "a.csv", "--svg", "w.svg", "-", "b.csv"}, {"a.csv", "-", "b.csv"}, "w.svg"},
       {{"report", "--svg=w.svg", "a.csv"}, {"a.csv"}, "w.svg"},
       {{"report", "a.csv", "--", "--svg", "-x"}, {"a.csv", "--svg", "-x"}, std::nullopt},
+      {{"report", "a.csv", "--verify", "12"}, {"a.csv"}, std::nullopt, 12},
+      {{"report", "--verify=all", "a.csv"}, {"a.csv"}, std::nullopt, UINT64_MAX},
   };
   for (const auto& c : cases) {
     const ParsedReport p = ParseReportCommandLine(c.args);
     ASSERT_TRUE(p.options) << p.problem;
     EXPECT_EQ(p.options->files, c.files);
     EXPECT_EQ(p.options->svg, c.svg);
+    EXPECT_EQ(p.options->verify, c.verify);
   }
 }
 
@@ -281,6 +286,10 @@ TEST(ReportOptionsTest, EachBadCommandLineNamesItsProblem) {
       {{"report", "a.csv", "--svg="}, "--svg needs a file name"},
       {{"report", "a.csv", "--svg", "-"}, "--svg needs a file name"},
       {{"report", "a.csv", "--svg", "x", "--svg=y"}, "--svg is given twice"},
+      {{"report", "a.csv", "--verify", "0"},
+       "--verify needs a whole number of rows from 1 to 18446744073709551615, or all, not \"0\""},
+      {{"report", "a.csv", "--verify", "All"}, "--verify needs a whole number of rows from 1 to 18446744073709551615, or all, not \"All\""},
+      {{"report", "a.csv", "--verify"}, "--verify needs a value"},
   };
   for (const auto& c : cases) {
     const ParsedReport p = ParseReportCommandLine(c.args);

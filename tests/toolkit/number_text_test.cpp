@@ -70,6 +70,13 @@ TEST(NumberTextTest, DollarsPluralsAndPadding) {
   EXPECT_EQ(PadRight("ab", 4), "ab  ");
   EXPECT_EQ(PadLeft("abcde", 4), "abcde");
   EXPECT_EQ(FixedText(0.25204, 4), "0.2520");
+  const struct {
+    double v;
+    int decimals;
+    const char* text;
+  } grouped[] = {{0.25204, 4, "0.2520"},          {999.5, 0, "1,000"},   {71511238.67224, 4, "71,511,238.6722"},
+                 {-1234567.25, 2, "-1,234,567.25"}, {123456, 1, "123,456.0"}, {-0.5, 1, "-0.5"}};
+  for (const auto& g : grouped) EXPECT_EQ(GroupedFixedText(g.v, g.decimals), g.text) << g.v;
 }
 
 // ---- Whole numbers read back ----

@@ -110,6 +110,16 @@ std::string FixedText(double v, int decimals) {
   return buf;
 }
 
+std::string GroupedFixedText(double v, int decimals) {
+  std::string s = FixedText(v, decimals);
+  const std::size_t from = s[0] == '-' ? 1 : 0;
+  const std::size_t point = std::min(s.find('.'), s.size());
+  // Only digits before the point: inf and nan stay as they are.
+  if (s.find_first_not_of("0123456789", from) < point) return s;
+  for (std::size_t at = point; at > from + 3; at -= 3) s.insert(at - 3, 1, ',');
+  return s;
+}
+
 std::string QuotedText(std::string_view text, std::size_t longest) {
   if (text.size() <= longest) return "\"" + std::string(text) + "\"";
   return "\"" + std::string(text.substr(0, longest < 3 ? 0 : longest - 3)) + "...\"";

@@ -43,6 +43,8 @@ std::string PadLeft(std::string_view s, std::size_t width);
 std::string PadRight(std::string_view s, std::size_t width);
 // v with `decimals` decimals as printf rounds it ("0.25", "$0.2520" with a prefix).
 std::string FixedText(double v, int decimals);
+// The same with the whole part grouped in thousands ("71,511,238.6722").
+std::string GroupedFixedText(double v, int decimals);
 
 // ---- Reading them back ----
 
