@@ -9,6 +9,8 @@
 #include <immintrin.h>
 #endif
 
+#include "toolkit/core/number_text.h"
+
 namespace kelbo {
 
 namespace {
@@ -389,23 +391,6 @@ std::string Names(const std::vector<const WeekWay*>& ways) {
   return out;
 }
 
-// A name from the environment, on one line whatever it holds.
-std::string Printable(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-      out += c;
-    } else {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    }
-  }
-  return out;
-}
-
 std::atomic<const WeekWay*> g_in_use{nullptr};
 
 }  // namespace
@@ -448,7 +433,7 @@ WeekWayChoice ChooseWeekWay(std::string_view name, const ProcessorFacts& cpu) {
   }
   std::vector<const WeekWay*> all;
   for (const WeekWay& way : kWays) all.push_back(&way);
-  return {nullptr, "KELBO_WAY must be " + Names(all) + ", not \"" + Printable(name) + "\""};
+  return {nullptr, "KELBO_WAY must be " + Names(all) + ", not " + QuotedText(name)};
 }
 
 void UseWeekWay(const WeekWay* way) { g_in_use.store(way, std::memory_order_relaxed); }

@@ -10,6 +10,8 @@
 
 #include <toml++/toml.h>
 
+#include "toolkit/core/number_text.h"
+
 namespace kelbo {
 
 namespace {
@@ -256,13 +258,9 @@ class Reader {
   Lines lines_;
 };
 
-// One line, whatever the file holds: its control bytes (a key's newline,
-// say) shown as '?'.
+// One line, whatever the file holds (a key's newline, say).
 GameRead Fail(const std::string& file, std::uint32_t line, const std::string& what) {
-  std::string problem = file + ":" + std::to_string(line) + ": " + what;
-  for (char& c : problem)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return {std::nullopt, std::move(problem)};
+  return {std::nullopt, OneLine(file + ":" + std::to_string(line) + ": " + what)};
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "runs/file_in_place.h"
 #include "runs/join.h"
 #include "runs/options.h"
+#include "runs/output_file.h"
 #include "runs/report.h"
 #include "runs/svg.h"
 #include "toolkit/core/number_text.h"
@@ -42,9 +43,7 @@ std::size_t Columns(std::string_view s) {
 // A name as the line shows it: control bytes as '?', a long one cut at its
 // front so that its end (the shard) shows.
 std::string Shown(const std::string& name) {
-  std::string s = name == "-" ? "standard input" : name;
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  const std::string s = name == "-" ? "standard input" : OneLine(name);
   constexpr std::size_t kLongest = 40;
   if (Columns(s) <= kLongest) return s;
   std::size_t from = 0;
@@ -55,12 +54,9 @@ std::string Shown(const std::string& name) {
   return "..." + s.substr(from);
 }
 
-// A refusal on standard error, one whole line: a byte of a field that
-// would cut it short (NUL) or break it is shown as '?'.
+// A refusal on standard error, one whole line whatever a field held.
 void Refuse(const std::string& problem) {
-  std::string line = "kelbo report: " + problem + "\n";
-  for (std::size_t i = 0; i + 1 < line.size(); ++i)
-    if (static_cast<unsigned char>(line[i]) < 0x20 || line[i] == 0x7F) line[i] = '?';
+  const std::string line = "kelbo report: " + OneLine(problem) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
@@ -153,9 +149,11 @@ int ReportMain(const std::vector<std::string>& args) {
   const std::string report = FormatReport(join.statistics(), JoinedLine(files), false, utf8);
   // A reader that went away ends the program as it would `kelbo runs`.
   std::signal(SIGPIPE, SIG_IGN);
+  // The report never goes into the picture: with the SVG where standard
+  // output goes, it goes to standard error.
+  std::FILE* const out = svg && GoesToStandardOutput(*svg) ? stderr : stdout;
   errno = 0;
-  const bool written =
-      std::fwrite(report.data(), 1, report.size(), stdout) == report.size() && std::fflush(stdout) == 0;
+  const bool written = std::fwrite(report.data(), 1, report.size(), out) == report.size() && std::fflush(out) == 0;
   if (!written) {
     if (errno == EPIPE) return 128 + SIGPIPE;
     std::fprintf(stderr, "kelbo report: cannot write the report: %s\n", std::strerror(errno != 0 ? errno : EIO));

@@ -373,6 +373,31 @@ TEST(ReportJoin, EachKindOfBadInputIsRefusedWithOneLineExitTwoAndNothingWritten)
   }
 }
 
+// The picture sent where standard output goes gets no report in it: the
+// report goes to standard error then, as with kelbo runs.
+TEST(ReportJoin, APictureWhereStandardOutputGoesGetsNoReport) {
+  Folder dir;
+  ASSERT_TRUE(RunPlain(Kelbo({"runs", "4", "--seed", "2", "--years", "1", "--csv", dir / "b.csv"}), "", 30s)
+                  .status.ExitedWith(0));
+  for (const std::string svg : {"/dev/stdout", "-"}) {
+    SCOPED_TRACE(svg);
+    Options o;
+    o.program = "/bin/sh";
+    o.args = {"-c", "exec '" + std::string(KELBO_BINARY) + "' report '" + (dir / "b.csv") + "' --svg " + svg +
+                        " >'" + (dir / "out.svg") + "'"};
+    const PlainResult r = RunPlain(o, "", 30s);
+    if (svg == "-") {
+      EXPECT_TRUE(r.status.ExitedWith(2)) << "- is a file name for the CSVs only: " << r.err;
+      continue;
+    }
+    EXPECT_TRUE(r.status.ExitedWith(0)) << r.status.Describe() << r.err;
+    EXPECT_EQ(r.err.rfind("KELBO runs\n", 0), 0u) << r.err;
+    const std::string text = ReadFile(dir / "out.svg");
+    EXPECT_EQ(text.rfind("<?xml ", 0), 0u) << text.substr(0, 80);
+    EXPECT_EQ(text.find("KELBO runs\\n"), std::string::npos) << "the report in the picture";
+  }
+}
+
 TEST(ReportJoin, AShardsOwnReportAndPictureSayWhatTheyCover) {
   Folder dir;
   const PlainResult bad = RunPlain(Kelbo({"runs", "10", "--first", "35", "--of", "40"}), "", 30s);

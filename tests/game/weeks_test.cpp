@@ -227,7 +227,7 @@ TEST(WeekWayRuleTest, ANamedWayIsTakenOnlyWhereItRuns) {
       {"portable", &arm64, "portable", ""},
       {"sse9", &kIceLakeSp, "", "KELBO_WAY must be " + every + ", not \"sse9\""},
       {"PORTABLE", &kIceLakeSp, "", "not \"PORTABLE\""},
-      {"pdep\n2", &kIceLakeSp, "", "not \"pdep\\x0a2\""},
+      {"pdep\n2", &kIceLakeSp, "", "not \"pdep?2\""},
       {" pdep", &kIceLakeSp, "", "not \" pdep\""},
   };
   if (WeekWays().size() > 1) {

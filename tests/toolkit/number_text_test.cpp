@@ -143,5 +143,14 @@ TEST(WholeNumberTest, TheQuoterCutsALongTextToItsLimit) {
   EXPECT_EQ(QuotedText("y" + x24, 24), "\"y" + std::string(20, 'x') + "...\"");
 }
 
+// A refusal stays one line whatever it quotes: a NUL would cut it short, a
+// newline break it, an Esc start a terminal's sequence.
+TEST(WholeNumberTest, WhatAMessageQuotesStaysOneLine) {
+  EXPECT_EQ(OneLine(std::string("a\0b\nc\rd\x1b[2Je\x7f", 13)), "a?b?c?d?[2Je?");
+  EXPECT_EQ(OneLine("caf\xC3\xA9 1 2"), "caf\xC3\xA9 1 2");
+  EXPECT_EQ(QuotedText(std::string("pdep\n\0", 6)), "\"pdep??\"");
+  EXPECT_EQ(QuotedText("\t" + std::string(30, 'x'), 24), "\"?" + std::string(20, 'x') + "...\"");
+}
+
 }  // namespace
 }  // namespace kelbo

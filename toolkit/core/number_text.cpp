@@ -120,9 +120,16 @@ std::string GroupedFixedText(double v, int decimals) {
   return s;
 }
 
+std::string OneLine(std::string_view text) {
+  std::string line(text);
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return line;
+}
+
 std::string QuotedText(std::string_view text, std::size_t longest) {
-  if (text.size() <= longest) return "\"" + std::string(text) + "\"";
-  return "\"" + std::string(text.substr(0, longest < 3 ? 0 : longest - 3)) + "...\"";
+  if (text.size() <= longest) return "\"" + OneLine(text) + "\"";
+  return "\"" + OneLine(text.substr(0, longest < 3 ? 0 : longest - 3)) + "...\"";
 }
 
 }  // namespace kelbo

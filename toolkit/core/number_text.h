@@ -70,8 +70,14 @@ inline std::optional<std::uint64_t> WholeNumber(std::string_view text, std::size
   return value;
 }
 
-// The text in double quotes, as a message shows what it refuses; one of
-// more than `longest` characters is cut to them with "..." at its end.
+// The text as one line of a message, whatever bytes it holds: each control
+// byte (a newline, a NUL that would cut the message short, an Esc that a
+// terminal would act on) shown as '?'.
+std::string OneLine(std::string_view text);
+
+// The text in double quotes, as a message shows what it refuses, on one
+// line as OneLine shows it; one of more than `longest` characters is cut
+// to them with "..." at its end.
 std::string QuotedText(std::string_view text, std::size_t longest = SIZE_MAX);
 
 }  // namespace kelbo
