@@ -18,71 +18,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/files.h"
 #include "tests/e2e/harness.h"
 
 namespace kelbo::e2e {
 namespace {
 
-// The program on PATH, or empty.
-std::string Which(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const std::string full = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(full.c_str(), X_OK) == 0) return full;
-  }
-  return {};
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
-// A folder of this test's own.
-class Folder {
- public:
-  Folder() {
-    std::string t = ::testing::TempDir() + "kelbo_report_XXXXXX";
-    if (mkdtemp(t.data())) path_ = t;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using Folder = TempFolder;
 
 Options Kelbo(std::vector<std::string> args) {
   Options o;
   o.args = std::move(args);
   return o;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// The report without the line that depends on how it was made.
-std::string Figures(const std::string& report) {
-  std::string out;
-  for (const std::string& line : Lines(report))
-    if (line.rfind("Time: ", 0) != 0 && line.rfind("Joined from ", 0) != 0) out += line + "\n";
-  return out;
 }
 
 // ---- A tiny PNG reader: enough to tell a blank image from a drawn one ----
@@ -205,11 +152,11 @@ TEST(ReportJoin, FourShardsThroughGnuParallelGiveTheWholeBatchsReportAndPicture)
   EXPECT_EQ(joined.err, "");
   EXPECT_EQ(Figures(joined.out), Figures(whole.out));
   // Where the time was, the files joined.
-  const std::vector<std::string> lines = Lines(joined.out);
+  const std::vector<std::string> lines = TextLines(joined.out);
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines[4].rfind("Joined from 4 files: ", 0), 0u) << joined.out;
   EXPECT_LE(lines[4].size(), 80u);
-  EXPECT_EQ(Lines(whole.out)[4].rfind("Time: ", 0), 0u) << whole.out;
+  EXPECT_EQ(TextLines(whole.out)[4].rfind("Time: ", 0), 0u) << whole.out;
   EXPECT_EQ(ReadFile(dir / "joined.svg"), ReadFile(dir / "whole.svg"));
   ExpectRendersAndIsNotBlank(dir / "joined.svg", dir);
 
@@ -231,7 +178,7 @@ TEST(ReportJoin, FourShardsThroughGnuParallelGiveTheWholeBatchsReportAndPicture)
 std::string EveryRow(const std::string& csv, std::size_t column, const std::string& value) {
   std::string out;
   bool first = true;
-  for (const std::string& line : Lines(csv)) {
+  for (const std::string& line : TextLines(csv)) {
     if (first) {
       out += line + "\n";
       first = false;
@@ -305,7 +252,7 @@ TEST(ReportJoin, EachKindOfBadInputIsRefusedWithOneLineExitTwoAndNothingWritten)
     EXPECT_TRUE(r.status.ExitedWith(2)) << r.status.Describe() << " " << c.problem;
     EXPECT_EQ(r.out, "") << c.problem;
     EXPECT_EQ(r.err.rfind("kelbo report: " + c.problem, 0), 0u) << "wanted: " << c.problem << "\n   got: " << r.err;
-    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(TextLines(r.err).size(), 1u) << r.err;
     EXPECT_FALSE(Exists(dir / "picture.svg")) << c.problem;
   }
   // A NUL byte in a field does not cut the line short.
@@ -339,7 +286,7 @@ TEST(ReportJoin, EachKindOfBadInputIsRefusedWithOneLineExitTwoAndNothingWritten)
   EXPECT_NE(verified.err.find("\nkelbo report: 12 rows of 12 played again from their seeds on "), std::string::npos)
       << verified.err;
   EXPECT_EQ(Figures(verified.out), Figures(grown.out));
-  std::vector<std::string> rows = Lines(ReadFile(dir / "n1.csv"));
+  std::vector<std::string> rows = TextLines(ReadFile(dir / "n1.csv"));
   auto fields = [](const std::string& row) {
     std::vector<std::string> f;
     std::istringstream in(row + ",");

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/files.h"
 #include "tests/e2e/harness.h"
 
 namespace kelbo::e2e {
@@ -58,14 +59,6 @@ std::string TempPath(const char* name) {
   return ::testing::TempDir() + "kelbo_runs_" + std::to_string(getpid()) + "_" + name;
 }
 
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(RunsCommandLine, EachBadOneGetsItsProblemTheUsageAndExitTwoAndNoFile) {
   const std::string csv = TempPath("bad.csv");
@@ -282,37 +275,7 @@ TEST(RunsBatch, AClosedPipeEndsTheBatchQuietly) {
   EXPECT_EQ(r.err, "141\n");
 }
 
-// A folder of its own for a test's files, removed with what is in it.
-class Folder {
- public:
-  explicit Folder(const char* name) : path_(TempPath(name)) {
-    RemoveAll();
-    mkdir(path_.c_str(), 0755);
-  }
-  ~Folder() {
-    RemoveAll();
-    rmdir(path_.c_str());
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-  // Its files, hidden ones too.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(path_.c_str())) {
-      while (dirent* e = readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.emplace_back(e->d_name);
-      closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  void RemoveAll() const {
-    for (const std::string& name : Names()) unlink((path_ + "/" + name).c_str());
-  }
-  std::string path_;
-};
+using Folder = TempFolder;
 
 mode_t ModeOf(const std::string& path) {
   struct stat st {};

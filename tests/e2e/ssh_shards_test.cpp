@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/files.h"
 #include "tests/e2e/harness.h"
 
 namespace kelbo::e2e {
@@ -32,71 +33,13 @@ namespace {
 
 constexpr const char* kSshd = "/usr/sbin/sshd";  // sshd insists on an absolute path
 
-// The program on PATH, or empty.
-std::string Which(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const std::string full = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(full.c_str(), X_OK) == 0) return full;
-  }
-  return {};
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 std::string OneLine(const std::string& text) {
   std::string out;
-  for (const std::string& line : Lines(text)) out += (out.empty() ? "" : "; ") + line;
+  for (const std::string& line : TextLines(text)) out += (out.empty() ? "" : "; ") + line;
   return out;
 }
 
-// The report without the line that depends on how it was made.
-std::string Figures(const std::string& report) {
-  std::string out;
-  for (const std::string& line : Lines(report))
-    if (line.rfind("Time: ", 0) != 0 && line.rfind("Joined from ", 0) != 0) out += line + "\n";
-  return out;
-}
-
-// A folder of this test's own, with its real path: sshd and rsync are
-// handed absolute paths.
-class Folder {
- public:
-  Folder() {
-    std::string t = ::testing::TempDir() + "kelbo_ssh_XXXXXX";
-    if (mkdtemp(t.data())) {
-      std::error_code ignored;
-      path_ = std::filesystem::canonical(t, ignored).string();
-      if (path_.empty()) path_ = t;
-    }
-  }
-  ~Folder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  bool ok() const { return !path_.empty(); }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using Folder = TempFolder;
 
 PlainResult Command(const std::string& program, std::vector<std::string> args, Ms timeout = 60s) {
   Options o;
@@ -137,7 +80,7 @@ bool Accepts(int port) {
 // of connections.
 std::string Said(const Folder& dir) {
   std::string said;
-  for (const std::string& line : Lines(ReadFile(dir / "sshd.log")))
+  for (const std::string& line : TextLines(ReadFile(dir / "sshd.log")))
     if (line.rfind("Connection ", 0) != 0 && line.rfind("Server listening", 0) != 0 &&
         line.rfind("kex_exchange_identification", 0) != 0)
       said += line + "\n";
@@ -190,7 +133,7 @@ class Sshd {
 
  private:
   static int PortOf(const std::string& config) {
-    for (const std::string& line : Lines(ReadFile(config)))
+    for (const std::string& line : TextLines(ReadFile(config)))
       if (line.rfind("Port ", 0) == 0) return std::atoi(line.c_str() + 5);
     return 0;
   }
@@ -235,7 +178,7 @@ TEST(ShardsOverSsh, TwoLoginsPlayTheShardsReturnTheirCsvsCleanUpAndJoinIntoTheWh
     ASSERT_TRUE(made.status.ExitedWith(0)) << made.err;
   }
   WriteFile(dir / "authorized_keys", ReadFile(dir / "user_key.pub"));
-  const std::vector<std::string> host_key = Lines(ReadFile(dir / "host_key.pub"));
+  const std::vector<std::string> host_key = TextLines(ReadFile(dir / "host_key.pub"));
   ASSERT_FALSE(host_key.empty());
   WriteFile(dir / "known_hosts", "kelbo-test-sshd " + host_key[0] + "\n");
 
