@@ -1,15 +1,15 @@
 #include "game/ticket_text.h"
 
-#include <algorithm>
-
 namespace kelbo {
 
 namespace {
 
 bool Apart(char c) { return c == ' ' || c == '\t' || c == ','; }
 
-// The numbers of one drum's part, checked against 1..top: "" once read.
-std::string ReadPart(std::string_view text, unsigned top, std::string_view drum, std::vector<unsigned>* out) {
+// The numbers of one drum's part, checked against 1..top, as the bits of a
+// mask: "" once read.
+template <class Mask>
+std::string ReadPart(std::string_view text, unsigned top, std::string_view drum, Mask* out, std::size_t* count) {
   std::size_t i = 0;
   while (i < text.size()) {
     if (Apart(text[i])) {
@@ -27,11 +27,11 @@ std::string ReadPart(std::string_view text, unsigned top, std::string_view drum,
     if (!n || *n < 1 || *n > top)
       return (n ? std::to_string(*n) : QuotedText(word, 20)) + " is not on the " + std::string(drum) + " drum, 1 to " +
              std::to_string(top);
-    const auto v = static_cast<unsigned>(*n);
-    if (std::find(out->begin(), out->end(), v) != out->end()) return std::to_string(v) + " is there twice";
-    out->push_back(v);
+    const Mask bit = Mask{1} << *n;
+    if ((*out & bit) != 0) return std::to_string(*n) + " is there twice";
+    *out |= bit;
+    ++*count;
   }
-  std::sort(out->begin(), out->end());
   return {};
 }
 
@@ -60,14 +60,17 @@ TicketRead ParseTicket(const Lottery& game, std::string_view text) {
       return out;
     }
   }
-  TicketNumbers t;
-  std::string problem = ReadPart(text.substr(0, plus), d.main_numbers, "main", &t.main);
-  if (problem.empty() && t.main.size() != d.main_drawn)
-    problem = Needed(d.main_drawn, "main number", "", d.main_numbers, t.main.size());
+  // Drums past the masks' bits are no game (kMaxMainNumbers, kMaxBonusNumbers).
+  static_assert(kMaxMainNumbers < 128 && kMaxBonusNumbers < 32);
+  GameTicket t;
+  std::size_t mains = 0, bonuses = 0;
+  std::string problem = ReadPart(text.substr(0, plus), d.main_numbers, "main", &t.main, &mains);
+  if (problem.empty() && mains != d.main_drawn) problem = Needed(d.main_drawn, "main number", "", d.main_numbers, mains);
   if (problem.empty() && d.bonus == BonusKind::kDrum) {
-    if (plus != std::string_view::npos) problem = ReadPart(text.substr(plus + 1), d.bonus_numbers, "bonus", &t.bonus);
-    if (problem.empty() && t.bonus.size() != d.bonus_drawn)
-      problem = Needed(d.bonus_drawn, "bonus number", "after + ", d.bonus_numbers, t.bonus.size());
+    if (plus != std::string_view::npos)
+      problem = ReadPart(text.substr(plus + 1), d.bonus_numbers, "bonus", &t.bonus, &bonuses);
+    if (problem.empty() && bonuses != d.bonus_drawn)
+      problem = Needed(d.bonus_drawn, "bonus number", "after + ", d.bonus_numbers, bonuses);
   }
   if (!problem.empty()) {
     out.problem = std::move(problem);
@@ -77,11 +80,13 @@ TicketRead ParseTicket(const Lottery& game, std::string_view text) {
   return out;
 }
 
-std::string TicketText(const TicketNumbers& ticket) {
+std::string TicketText(const GameTicket& ticket) {
   std::string out;
-  for (unsigned n : ticket.main) out += (out.empty() ? "" : " ") + std::to_string(n);
-  if (!ticket.bonus.empty()) out += " +";
-  for (unsigned n : ticket.bonus) out += " " + std::to_string(n);
+  for (unsigned n = 1; n < 128; ++n)
+    if ((ticket.main >> n) & 1) out += (out.empty() ? "" : " ") + std::to_string(n);
+  if (ticket.bonus != 0) out += " +";
+  for (unsigned n = 1; n < 32; ++n)
+    if ((ticket.bonus >> n) & 1) out += " " + std::to_string(n);
   return out;
 }
 

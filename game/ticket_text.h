@@ -6,21 +6,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "game/any_drawing.h"
 #include "game/lottery.h"
 
 namespace kelbo {
 
-// A ticket's numbers, each list in increasing order.
-struct TicketNumbers {
-  std::vector<unsigned> main;
-  std::vector<unsigned> bonus;  // a bonus drum's only
-  friend bool operator==(const TicketNumbers&, const TicketNumbers&) = default;
-};
-
 struct TicketRead {
-  std::optional<TicketNumbers> ticket;
+  std::optional<GameTicket> ticket;
   std::string problem;  // one line, when there is no ticket
 };
 
@@ -29,7 +22,7 @@ struct TicketRead {
 // against the main numbers, so such a game's tickets have no + part.
 TicketRead ParseTicket(const Lottery& game, std::string_view text);
 
-// "1 2 3 4 5 + 6", as ParseTicket reads it.
-std::string TicketText(const TicketNumbers& ticket);
+// "1 2 3 4 5 + 6", the numbers in increasing order, as ParseTicket reads it.
+std::string TicketText(const GameTicket& ticket);
 
 }  // namespace kelbo

@@ -133,9 +133,9 @@ std::string RunsOperand(RunsOptions& o, std::string_view a) {
 constexpr Subcommand<RunsOptions> kRuns = {
     "runs", "N", kRunsOptions, RunsOperand,
     "  N runs of a game (G: a built-in game's name or a game file; default kelbo),\n"
-    "  each to its first jackpot or for Y years, with T tickets a draw (default:\n"
-    "  the game's own, at most 100): those typed with --ticket, as \"1 2 3 4 5 + 6\"\n"
-    "  (the bonus drum's numbers after +), held by every run, the rest random;\n"
+    "  each to its first jackpot or for Y years, with T tickets a draw (1 to 1000;\n"
+    "  default: the game's own): those typed with --ticket as \"1 2 3 4 5 + 6\" (the\n"
+    "  bonus drum's numbers after +), held by every run, the rest random;\n"
     "  --interest sets beside the money what it would have become saved at R % a\n"
     "  year (--years only); --seed makes the batch repeatable, --jobs sets the\n"
     "  threads (default: every core), --csv writes a row per run (- for standard\n"
@@ -271,27 +271,29 @@ ParsedRuns ParseRunsCommandLine(const std::vector<std::string>& args) {
     o.game = std::move(*read.game);
   }
   const Lottery& game = o.game;
+  std::uint64_t count = game.tickets;
   if (o.given.tickets) {
     const std::optional<std::uint64_t> t = WholeNumber(*o.given.tickets);
-    if (!t || *t < 1 || *t > kMaxRunTickets)
-      return fail("--tickets needs a whole number of tickets a draw from 1 to " + std::to_string(kMaxRunTickets) +
+    if (!t || *t < 1 || *t > kMaxTicketsPerDraw)
+      return fail("--tickets needs a whole number of tickets a draw from 1 to " + std::to_string(kMaxTicketsPerDraw) +
                   ", not " + QuotedText(*o.given.tickets, 40));
-    o.tickets = *t;
+    count = *t;
   } else {
     // Typed tickets beyond the game's own are the draw's tickets.
-    o.tickets = std::max<std::uint64_t>(game.tickets, o.given.ticket.size());
-    if (o.tickets > kMaxRunTickets)
-      return fail(game.name + "'s own " + GroupedNumber(o.tickets) + " tickets a draw are more than a run holds, " +
-                  std::to_string(kMaxRunTickets) + ": --tickets T sets fewer");
+    count = std::max<std::uint64_t>(count, o.given.ticket.size());
+    if (count > kMaxTicketsPerDraw)
+      return fail(game.name + "'s own " + GroupedNumber(count) + " tickets a draw are more than a run holds, " +
+                  std::to_string(kMaxTicketsPerDraw) + ": --tickets T sets fewer");
   }
+  o.tickets.count = static_cast<unsigned>(count);
   for (const std::string& text : o.given.ticket) {
     TicketRead read = ParseTicket(game, text);
     if (!read.ticket) return fail("--ticket " + QuotedText(text, 60) + ": " + read.problem);
-    o.typed.push_back(std::move(*read.ticket));
+    o.tickets.typed.push_back(*read.ticket);
   }
-  if (o.typed.size() > o.tickets)
-    return fail("--ticket is given " + Plural(o.typed.size(), "time", "times") + ", more than the " +
-                Plural(o.tickets, "ticket", "tickets") + " a draw of --tickets");
+  if (o.tickets.typed.size() > count)
+    return fail("--ticket is given " + Plural(o.tickets.typed.size(), "time", "times") + ", more than the " +
+                Plural(count, "ticket", "tickets") + " a draw of --tickets");
   if (o.given.jackpot) {
     const std::optional<std::uint64_t> j = WholeNumber(*o.given.jackpot);
     if (!j || *j > kMaxJackpot)
@@ -306,15 +308,15 @@ ParsedRuns ParseRunsCommandLine(const std::vector<std::string>& args) {
                   ", with at most six decimals, not " + QuotedText(*o.given.interest, 40));
     if (o.years == 0) {
       // Runs that go on to their jackpots have no end to save up to.
-      const std::uint64_t different = std::min<std::uint64_t>(o.tickets, Tickets(game.drums));
+      const std::uint64_t different = std::min<std::uint64_t>(count, Tickets(game.drums));
       const double years = JackpotWaitDraws(game, different).Value() / (52.0 * game.draws_per_week);
       return fail("--interest needs --years: without it each run plays to its jackpot, some " + RoughFigure(years) +
-                  " years away with " + Plural(o.tickets, "ticket", "tickets") + " a draw");
+                  " years away with " + Plural(count, "ticket", "tickets") + " a draw");
     }
     // Sums of many runs' savings stay far from wrapping.
     const std::uint64_t per_year = 52 * std::uint64_t{game.draws_per_week};
     const WideSum most = WideSum{kMaxSavings} * static_cast<std::uint64_t>(game.units);
-    const WideSum per_draw = WideSum{static_cast<std::uint64_t>(game.price)} * o.tickets;
+    const WideSum per_draw = WideSum{static_cast<std::uint64_t>(game.price)} * count;
     if (per_draw > most ||
         SavedValue(static_cast<std::uint64_t>(per_draw), o.years * per_year, *o.interest, per_year) > most)
       return fail("--interest " + *o.given.interest + " over --years " + std::to_string(o.years) +

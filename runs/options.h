@@ -164,10 +164,9 @@ struct RunsOptions {
   std::uint64_t runs = 0;
   // The game played, built in or from a file: the default game's unless --game.
   Lottery game = KelboLottery();
-  std::uint64_t tickets = 0;  // a draw, typed ones included: the game's own unless --tickets
-  // Held by every run, in the order given; the rest of the tickets are
-  // drawn at random for each run.
-  std::vector<TicketNumbers> typed;
+  // The tickets a draw (the game's own unless --tickets) and the typed ones,
+  // held by every run in the order given; the rest are random, drawn per run.
+  TicketPlan tickets;
   std::uint64_t years = 0;  // 0: each run goes on to its jackpot
   // What the ticket money would have become saved instead; --years only.
   std::optional<InterestRate> interest;
@@ -193,8 +192,6 @@ inline constexpr std::uint64_t kMaxRunYears = 1'000'000'000;
 // In whole units of the game's currency.
 inline constexpr std::uint64_t kMaxJackpot = 1'000'000'000'000'000;
 inline constexpr unsigned kMaxJobs = 1024;
-// Tickets a draw: each is checked against every draw of a run.
-inline constexpr std::uint64_t kMaxRunTickets = 100;
 // The most the saved ticket money may grow to, in whole units of the
 // currency, so that its sums in smallest units cannot wrap.
 inline constexpr std::uint64_t kMaxSavings = 1'000'000'000'000'000;

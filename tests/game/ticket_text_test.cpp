@@ -38,7 +38,7 @@ TEST(TicketTextTest, TakesTheNumbersInAnyOrderAndWritesThemInOrder) {
     // What is written reads back as the same ticket.
     const TicketRead again = ParseTicket(Game(c.game), TicketText(*r.ticket));
     ASSERT_TRUE(again.ticket) << again.problem;
-    EXPECT_EQ(*again.ticket, *r.ticket);
+    EXPECT_TRUE(*again.ticket == *r.ticket);
   }
 }
 

@@ -140,9 +140,9 @@ TEST(OptionTableTest, TheUsageShowsEveryRowBrokenAtEightyColumns) {
             "                    [--interest R] [--seed S] [--jobs J] [--csv FILE]\n"
             "                    [--jackpot AMOUNT] [--first K [--of TOTAL]] [--svg FILE]\n"
             "  N runs of a game (G: a built-in game's name or a game file; default kelbo),\n"
-            "  each to its first jackpot or for Y years, with T tickets a draw (default:\n"
-            "  the game's own, at most 100): those typed with --ticket, as \"1 2 3 4 5 + 6\"\n"
-            "  (the bonus drum's numbers after +), held by every run, the rest random;\n"
+            "  each to its first jackpot or for Y years, with T tickets a draw (1 to 1000;\n"
+            "  default: the game's own): those typed with --ticket as \"1 2 3 4 5 + 6\" (the\n"
+            "  bonus drum's numbers after +), held by every run, the rest random;\n"
             "  --interest sets beside the money what it would have become saved at R % a\n"
             "  year (--years only); --seed makes the batch repeatable, --jobs sets the\n"
             "  threads (default: every core), --csv writes a row per run (- for standard\n"
@@ -288,7 +288,7 @@ TEST(RunsOptionsTest, ReadsTheGameItsTicketsAndTheRateOnceTheGameIsKnown) {
       // Typed tickets past the game's own are the draw's; equal ones are both held.
       {{"runs", "1", "--game", "euromillions", "--ticket", "50 1 2 3 4 + 12 1", "--ticket", "1 2 3 4 50+1,12"},
        "euromillions", 2, {"1 2 3 4 50 + 1 12", "1 2 3 4 50 + 1 12"}},
-      {{"runs", "1", "--game", "powerball", "--tickets", "100", "--ticket", "1 2 3 4 5 + 26"}, "powerball", 100,
+      {{"runs", "1", "--game", "powerball", "--tickets", "1000", "--ticket", "1 2 3 4 5 + 26"}, "powerball", 1000,
        {"1 2 3 4 5 + 26"}},
       {{"runs", "1", "--ticket", "1 2 3 4 5 6", "--years", "50", "--interest", "3.5"}, "kelbo", 5,
        {"1 2 3 4 5 6"}, 3'500'000},
@@ -302,9 +302,9 @@ TEST(RunsOptionsTest, ReadsTheGameItsTicketsAndTheRateOnceTheGameIsKnown) {
     ASSERT_TRUE(p.options) << ::testing::PrintToString(c.args) << ": " << p.problem;
     const RunsOptions& o = *p.options;
     EXPECT_EQ(o.game.name, c.game) << ::testing::PrintToString(c.args);
-    EXPECT_EQ(o.tickets, c.tickets) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(o.tickets.count, c.tickets) << ::testing::PrintToString(c.args);
     std::vector<std::string> typed;
-    for (const TicketNumbers& t : o.typed) typed.push_back(TicketText(t));
+    for (const GameTicket& t : o.tickets.typed) typed.push_back(TicketText(t));
     EXPECT_EQ(typed, c.typed) << ::testing::PrintToString(c.args);
     EXPECT_EQ(o.interest.has_value(), c.interest_millionths.has_value()) << ::testing::PrintToString(c.args);
     if (o.interest && c.interest_millionths) {
@@ -318,7 +318,7 @@ TEST(RunsOptionsTest, ReadsTheGameItsTicketsAndTheRateOnceTheGameIsKnown) {
 
 TEST(RunsOptionsTest, ATicketOrRateTheGameCannotTakeGetsOneLine) {
   const std::string ninety = NinetyGameFile("");
-  const std::string crowded = NinetyGameFile("tickets = 500");
+  const std::string crowded = NinetyGameFile("tickets = 5000");
   const std::string broken = ::testing::TempDir() + "/broken-game.toml";
   std::ofstream(broken) << "name = \"broken\"\n[main]\nnumbers = 3\n";
   const struct {
@@ -328,11 +328,13 @@ TEST(RunsOptionsTest, ATicketOrRateTheGameCannotTakeGetsOneLine) {
       {{"runs", "1", "--game", "nope"}, "no game nope is built in..."},
       {{"runs", "1", "--game", broken}, broken + ":..."},
       {{"runs", "1", "--game="}, "--game needs a game's name or a game file"},
-      {{"runs", "1", "--tickets", "0"}, "--tickets needs a whole number of tickets a draw from 1 to 100, not \"0\""},
-      {{"runs", "1", "--tickets", "101"}, "--tickets needs a whole number of tickets a draw from 1 to 100, not \"101\""},
-      {{"runs", "1", "--tickets", "five"}, "--tickets needs a whole number of tickets a draw from 1 to 100, not \"five\""},
+      {{"runs", "1", "--tickets", "0"}, "--tickets needs a whole number of tickets a draw from 1 to 1000, not \"0\""},
+      {{"runs", "1", "--tickets", "1001"},
+       "--tickets needs a whole number of tickets a draw from 1 to 1000, not \"1001\""},
+      {{"runs", "1", "--tickets", "five"},
+       "--tickets needs a whole number of tickets a draw from 1 to 1000, not \"five\""},
       {{"runs", "1", "--game", crowded},
-       "ninety's own 500 tickets a draw are more than a run holds, 100: --tickets T sets fewer"},
+       "ninety's own 5,000 tickets a draw are more than a run holds, 1000: --tickets T sets fewer"},
       // Each way a ticket does not fit, as the line names it.
       {{"runs", "1", "--ticket", "1 2 3 4 5 50"}, "--ticket \"1 2 3 4 5 50\": 50 is not on the main drum, 1 to 49"},
       {{"runs", "1", "--ticket", "0 1 2 3 4 5"}, "--ticket \"0 1 2 3 4 5\": 0 is not on the main drum, 1 to 49"},
