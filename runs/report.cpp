@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "game/ticket_text.h"
+#include "runs/csv.h"
 #include "runs/uncertainty_report.h"
 
 namespace kelbo {
@@ -158,7 +160,18 @@ BatchShape ShapeOf(const RunsOptions& o, std::uint64_t batch_seed) {
   shape.years = o.years;
   shape.jackpot = o.jackpot;
   shape.total = o.of;
+  if (!IsDefaultBatch(o.game, o.tickets, o.interest)) shape.game = GameShapeOf(o);
   return shape;
+}
+
+GameShape GameShapeOf(const RunsOptions& o) {
+  GameShape g;
+  g.game = o.game;
+  g.tickets = o.tickets.count;
+  g.typed = o.tickets.typed.size();
+  for (const GameTicket& t : o.tickets.typed) g.typed_text += (g.typed_text.empty() ? "" : ";") + TicketText(t);
+  g.interest = o.interest;
+  return g;
 }
 
 std::string TimeLine(WideSum weeks, double seconds, unsigned jobs, const std::string& unit) {

@@ -69,7 +69,7 @@ Played Play(std::uint64_t runs, unsigned tickets, std::uint64_t years, std::opti
   p.shape.total = runs;
   p.shape.years = years;
   p.shape.jackpot = jackpot;
-  p.shape.game = GameShape{plan.game, tickets, 0, interest};
+  p.shape.game = GameShape{plan.game, tickets, 0, "", interest};
   p.stats = StatisticsOf(p.shape, batch);
   for (std::uint64_t i = 0; i < runs; ++i) {
     const auto t = batch.Tallies(i);
