@@ -160,14 +160,17 @@ BatchShape ShapeOf(const RunsOptions& o, std::uint64_t batch_seed) {
   shape.years = o.years;
   shape.jackpot = o.jackpot;
   shape.total = o.of;
-  if (!IsDefaultBatch(o.game, o.tickets, o.interest)) shape.game = GameShapeOf(o);
+  // Tickets not yet set are the game's own.
+  TicketPlan tickets = o.tickets;
+  if (tickets.count == 0) tickets.count = static_cast<unsigned>(o.game.tickets);
+  if (!IsDefaultBatch(o.game, tickets, o.interest)) shape.game = GameShapeOf(o);
   return shape;
 }
 
 GameShape GameShapeOf(const RunsOptions& o) {
   GameShape g;
   g.game = o.game;
-  g.tickets = o.tickets.count;
+  g.tickets = o.tickets.count != 0 ? o.tickets.count : o.game.tickets;
   g.typed = o.tickets.typed.size();
   for (const GameTicket& t : o.tickets.typed) g.typed_text += (g.typed_text.empty() ? "" : ";") + TicketText(t);
   g.interest = o.interest;
