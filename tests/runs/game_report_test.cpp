@@ -15,6 +15,7 @@
 #include "runs/game_run.h"
 #include "runs/report.h"
 #include "runs/statistics.h"
+#include "runs/svg.h"
 #include "tests/runs/sample_run.h"
 
 namespace kelbo {
@@ -144,6 +145,22 @@ TEST(GameReportTest, UnderYearsTheMoneySavedAtInterestStandsBesideTheNet) {
   EXPECT_NE(r.find("each to its first jackpot or 100 years."), std::string::npos) << r;
   EXPECT_LT(s.won, 320u);
   EXPECT_GT(s.won, 210u);
+}
+
+TEST(GameReportTest, ThePictureNamesTheGameInDrawsAndItsYearsOfItsDraws) {
+  Played p = Play(200, 2, 0, std::nullopt, std::nullopt);
+  p.stats.shape.game->game.name = "a<b & \"c\"";
+  const std::string svg = WaitsSvg(p.stats, false);
+  EXPECT_NE(svg.find("<title>KELBO runs: 200 runs of a&lt;b &amp; &quot;c&quot;, batch seed 7"), std::string::npos)
+      << svg;
+  EXPECT_NE(svg.find(">draws to the jackpot, this batch beside the exact odds<"), std::string::npos);
+  EXPECT_NE(svg.find(" draws</text>"), std::string::npos);
+  EXPECT_EQ(svg.find("week"), std::string::npos);
+  // The first tick's years are of three draws a week, not of weekly draws.
+  const WaitBins bins = BinWaits(p.stats.waits, p.stats.exact, 0, 40, 0.995);
+  const std::uint64_t every = std::max<std::uint64_t>(1, (bins.steps + 7) / 8);
+  const std::uint64_t tick = every * bins.width;
+  EXPECT_EQ(svg.find(std::to_string(tick / 52) + " yrs<"), std::string::npos) << tick;
 }
 
 }  // namespace
