@@ -1,6 +1,7 @@
 #include "runs/game_run.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "toolkit/core/random_generator.h"
 
@@ -22,6 +23,7 @@ GamePlayer::GamePlayer(const Lottery& game, const TicketPlan& tickets) : game_(g
     tier_of_[OutcomeSlot(game_.prizes[i].outcome)] = static_cast<std::int8_t>(i);
     if (game_.prizes[i].outcome == top) jackpot_tier_ = static_cast<int>(i);
   }
+  top_byte_ = top.main * 3 + top.bonus;
 }
 
 std::vector<GameTicket> GamePlayer::RunTickets(std::uint64_t seed) const {
@@ -30,8 +32,8 @@ std::vector<GameTicket> GamePlayer::RunTickets(std::uint64_t seed) const {
   return RunTicketsFrom(game_.drums, tickets_, gen);
 }
 
-GameRunResult GamePlayer::Play(std::uint64_t seed, std::uint64_t max_draws, std::span<std::uint64_t> tallies,
-                               const std::atomic<bool>* stop, std::atomic<std::uint64_t>* draws) const {
+GameRunResult GamePlayer::PlayPlain(std::uint64_t seed, std::uint64_t max_draws, std::span<std::uint64_t> tallies,
+                                    const std::atomic<bool>* stop, std::atomic<std::uint64_t>* draws) const {
   Xoshiro256 gen;
   gen.Seed(seed);
   const Drums& d = game_.drums;
@@ -66,6 +68,265 @@ GameRunResult GamePlayer::Play(std::uint64_t seed, std::uint64_t max_draws, std:
     if (draws) draws->fetch_add(k, std::memory_order_relaxed);
     if (r.winning_ticket != 0) {
       r.end = RunEnd::kJackpot;
+      break;
+    }
+    if (played == limit) {
+      r.end = RunEnd::kYearsUp;
+      break;
+    }
+    if (stop && stop->load(std::memory_order_relaxed)) {
+      r.end = RunEnd::kStopped;
+      break;
+    }
+  }
+  r.draws = played;
+  return r;
+}
+
+
+namespace game_run_detail {
+
+// What the fast draws of a run read and keep: the cut's radices and zones,
+// each ticket's numbers as lanes, the count of each ticket's outcomes.
+struct Engine {
+  std::array<std::uint64_t, kMaxMainDrawn + kMaxBonusDrawn> radix{};
+  std::array<std::uint64_t, 6> zone{};  // of each group: 0 for a half that carries none
+  // Byte t % 8 of main[b * words + t / 8] is 1 when ticket t holds main
+  // number b; the same of bonus[] for the bonus drum's numbers.
+  const std::uint64_t* main = nullptr;
+  const std::uint64_t* bonus = nullptr;
+  unsigned words = 1;
+  // counts[t * 32 + v]: the draws in which lane t's outcome byte was v, for
+  // every lane of the words (the lanes of no ticket count byte 0).
+  std::uint32_t* counts = nullptr;
+  std::uint64_t top = 0;  // the jackpot's byte in every lane
+  // Set by the draw of a jackpot.
+  bool jackpot_drawn = false;
+  GameDrawing jackpot;
+  std::array<std::uint64_t, (kMaxTicketsPerDraw + 7) / 8> jackpot_lanes{};
+};
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+constexpr std::uint64_t kLow32 = 0xFFFFFFFFu;
+
+// Indices kFrom..kTo-1 cut from the half x; what is left of it.
+template <unsigned kFrom, unsigned kTo>
+[[gnu::always_inline]] inline std::uint64_t CutGroup(std::uint64_t x, const std::uint64_t* radix, std::uint32_t* index) {
+#pragma GCC unroll 3
+  for (unsigned i = kFrom; i < kTo; ++i) {
+    x *= radix[i];
+    index[i] = static_cast<std::uint32_t>(x >> 32);
+    x &= kLow32;
+  }
+  return x;
+}
+
+// Word kWord of a draw of kCount radices: taken again until its halves lie
+// outside their zones, as DrawGame takes it.
+template <unsigned kCount, unsigned kWord>
+[[gnu::always_inline]] inline void CutWord(Xoshiro256& gen, const Engine& e, std::uint32_t* index) {
+  constexpr unsigned kLowFrom = 6 * kWord;
+  constexpr unsigned kLowTo = kLowFrom + 3 < kCount ? kLowFrom + 3 : kCount;
+  constexpr unsigned kHighTo = kLowTo + 3 < kCount ? kLowTo + 3 : kCount;
+  for (;;) {
+    const std::uint64_t word = gen.Next();
+    const std::uint64_t low = CutGroup<kLowFrom, kLowTo>(word & kLow32, e.radix.data(), index);
+    if constexpr (kLowTo == kHighTo) {
+      if (low >= e.zone[2 * kWord]) [[likely]]
+        return;
+    } else {
+      const std::uint64_t high = CutGroup<kLowTo, kHighTo>(word >> 32, e.radix.data(), index);
+      if ((low >= e.zone[2 * kWord]) & (high >= e.zone[2 * kWord + 1])) [[likely]]
+        return;
+    }
+  }
+}
+
+// Index k placed as the k-th number left, with no mask and no branch: g[i]
+// is how many numbers not yet drawn lie below the i-th number drawn. The
+// k-th number left is k + 1 plus the numbers drawn below it, and a number
+// drawn lies below it exactly when its g is at most k; once it is drawn,
+// every g above k loses one and its own is k (game/drawing.h's
+// PortablePlace, a lane at a time). It holds for any drum, past 64 too.
+template <unsigned kBefore>
+[[gnu::always_inline]] inline unsigned Place(std::uint32_t* g, std::uint32_t k) {
+  unsigned n = k + 1;
+#pragma GCC unroll 8
+  for (unsigned i = 0; i < kBefore; ++i) {
+    n += g[i] <= k;
+    g[i] -= g[i] > k;
+  }
+  g[kBefore] = k;
+  return n;
+}
+
+// Up to n draws of a game of shape (kMain, kBonus, kBonusDrawn), at most
+// 2^32 - 1, ending after a jackpot's draw; the draws played. Every draw cuts
+// its indices as DrawGame does and places them as the i-th number left; the
+// tickets' main matches are the sums of their lanes over the numbers drawn,
+// the bonus matches the same over the bonus numbers (or the lanes of the
+// bonus ball), so each byte of v = 3·main + bonus is its ticket's outcome,
+// one to one (bonus matches are below 3), below 24: no lane carries into the
+// next. Each ticket's byte is counted with no branch (a draw with a prize is
+// too common to be guessed); a lane equal to the jackpot's, found by the
+// zero byte of v ^ top, ends the draws.
+template <unsigned kMain, BonusKind kBonus, unsigned kBonusDrawn>
+std::uint64_t Draws(Engine& e, Xoshiro256& gen_in, std::uint64_t n) {
+  constexpr unsigned kExtra = kBonus == BonusKind::kDrum ? kBonusDrawn : kBonus == BonusKind::kFromMain ? 1 : 0;
+  constexpr unsigned kCount = kMain + kExtra;
+  constexpr unsigned kWords = ((kCount + 2) / 3 + 1) / 2;
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  Xoshiro256 gen = gen_in;
+  const unsigned words = e.words;
+  std::uint32_t* const counts = e.counts;
+  std::uint64_t k = 0;
+  while (k < n) {
+    std::uint32_t index[kCount];
+    [&]<std::size_t... w>(std::index_sequence<w...>) {
+      (CutWord<kCount, static_cast<unsigned>(w)>(gen, e, index), ...);
+    }(std::make_index_sequence<kWords>{});
+    std::uint32_t g[kMain + 1];
+    unsigned number[kMain + 1];
+    [&]<std::size_t... i>(std::index_sequence<i...>) {
+      ((number[i] = Place<static_cast<unsigned>(i)>(g, index[i])), ...);
+    }(std::make_index_sequence<kMain>{});
+    unsigned bonus[kBonusDrawn + 1] = {};
+    std::uint32_t bonus_g[kBonusDrawn + 1];
+    if constexpr (kBonus == BonusKind::kFromMain) number[kMain] = Place<kMain>(g, index[kMain]);
+    if constexpr (kBonus == BonusKind::kDrum) {
+      [&]<std::size_t... i>(std::index_sequence<i...>) {
+        ((bonus[i] = Place<static_cast<unsigned>(i)>(bonus_g, index[kMain + i])), ...);
+      }(std::make_index_sequence<kBonusDrawn>{});
+    }
+    ++k;
+    std::uint64_t jackpot = 0;
+    for (unsigned w = 0; w < words; ++w) {
+      std::uint64_t main = 0, extra = 0;
+#pragma GCC unroll 8
+      for (unsigned i = 0; i < kMain; ++i) main += e.main[number[i] * words + w];
+      if constexpr (kBonus == BonusKind::kFromMain) extra = e.main[number[kMain] * words + w];
+      if constexpr (kBonus == BonusKind::kDrum) {
+#pragma GCC unroll 2
+        for (unsigned i = 0; i < kBonusDrawn; ++i) extra += e.bonus[bonus[i] * words + w];
+      }
+      const std::uint64_t v = main * 3 + extra;
+      std::uint32_t* const lane_counts = counts + w * 8 * 32;
+#pragma GCC unroll 8
+      for (unsigned t = 0; t < 8; ++t) ++lane_counts[t * 32 + ((v >> (8 * t)) & 0xFF)];
+      // A zero byte of x: exact for whether there is one.
+      const std::uint64_t x = v ^ e.top;
+      const std::uint64_t zero = (x - kOnes) & ~x & kHighBits;
+      e.jackpot_lanes[w] = zero;
+      jackpot |= zero;
+    }
+    if (jackpot != 0) [[unlikely]] {
+      e.jackpot_drawn = true;
+      for (unsigned i = 0; i < kMain; ++i) e.jackpot.main |= MainMask{1} << number[i];
+      if constexpr (kBonus == BonusKind::kFromMain) e.jackpot.ball = static_cast<std::uint8_t>(number[kMain]);
+      if constexpr (kBonus == BonusKind::kDrum)
+        for (unsigned i = 0; i < kBonusDrawn; ++i) e.jackpot.bonus |= BonusMask{1} << bonus[i];
+      break;
+    }
+  }
+  gen_in = gen;
+  return k;
+}
+
+using DrawsFn = std::uint64_t (*)(Engine&, Xoshiro256&, std::uint64_t);
+
+template <unsigned kMain>
+DrawsFn DrawsOfBonus(const Drums& d) {
+  switch (d.bonus) {
+    case BonusKind::kNone: return &Draws<kMain, BonusKind::kNone, 0>;
+    case BonusKind::kFromMain: return &Draws<kMain, BonusKind::kFromMain, 0>;
+    case BonusKind::kDrum:
+      if (d.bonus_drawn == 1) return &Draws<kMain, BonusKind::kDrum, 1>;
+      if (d.bonus_drawn == 2) return &Draws<kMain, BonusKind::kDrum, 2>;
+      break;
+  }
+  return nullptr;
+}
+
+// The fast draws of a game's shape, or null for a shape they do not cover.
+DrawsFn DrawsOf(const Drums& d) {
+  static_assert(kMaxMainDrawn == 7 && kMaxBonusDrawn == 2, "every shape has its draws");
+  switch (d.main_drawn) {
+    case 1: return DrawsOfBonus<1>(d);
+    case 2: return DrawsOfBonus<2>(d);
+    case 3: return DrawsOfBonus<3>(d);
+    case 4: return DrawsOfBonus<4>(d);
+    case 5: return DrawsOfBonus<5>(d);
+    case 6: return DrawsOfBonus<6>(d);
+    case 7: return DrawsOfBonus<7>(d);
+    default: break;
+  }
+  return nullptr;
+}
+
+}  // namespace game_run_detail
+
+GameRunResult GamePlayer::Play(std::uint64_t seed, std::uint64_t max_draws, std::span<std::uint64_t> tallies,
+                               const std::atomic<bool>* stop, std::atomic<std::uint64_t>* draws) const {
+  using namespace game_run_detail;
+  const Drums& d = game_.drums;
+  const DrawsFn play = DrawsOf(d);
+  if (play == nullptr) return PlayPlain(seed, max_draws, tallies, stop, draws);
+  Xoshiro256 gen;
+  gen.Seed(seed);
+  const std::vector<GameTicket> tickets = RunTicketsFrom(d, tickets_, gen);
+  GameRunResult r;
+  r.jackpot_tickets = static_cast<std::uint16_t>(DistinctTickets(tickets));
+  std::fill(tallies.begin(), tallies.end(), 0);
+
+  Engine e;
+  const DrawRadices radices = RadicesOf(d);
+  for (unsigned i = 0; i < radices.count; ++i) e.radix[i] = radices.radix[i];
+  for (unsigned g = 0; g < radices.Groups(); ++g) {
+    std::uint64_t product = 1;
+    for (unsigned i = 3 * g; i < std::min(radices.count, 3 * g + 3); ++i) product *= radices.radix[i];
+    e.zone[g] = (std::uint64_t{1} << 32) % product;
+  }
+  const auto ticket_count = static_cast<unsigned>(tickets.size());
+  e.words = std::max(1u, (ticket_count + 7) / 8);
+  std::vector<std::uint64_t> main_lanes((d.main_numbers + 1) * e.words), bonus_lanes((d.bonus_numbers + 1) * e.words);
+  for (unsigned t = 0; t < ticket_count; ++t) {
+    const std::uint64_t lane = std::uint64_t{1} << (8 * (t % 8));
+    for (unsigned b = 1; b <= d.main_numbers; ++b)
+      if ((tickets[t].main >> b) & 1) main_lanes[b * e.words + t / 8] += lane;
+    for (unsigned b = 1; b <= d.bonus_numbers; ++b)
+      if ((tickets[t].bonus >> b) & 1) bonus_lanes[b * e.words + t / 8] += lane;
+  }
+  e.main = main_lanes.data();
+  e.bonus = bonus_lanes.data();
+  std::vector<std::uint32_t> counts(std::size_t{e.words} * 8 * 32);
+  e.counts = counts.data();
+  e.top = top_byte_ * 0x0101010101010101u;
+  // The counts of a stretch into the tallies, by each row's byte.
+  const auto tally = [&] {
+    for (std::size_t i = 0; i < game_.prizes.size(); ++i) {
+      const Outcome o = game_.prizes[i].outcome;
+      for (unsigned t = 0; t < ticket_count; ++t) tallies[i] += counts[t * 32 + o.main * 3 + o.bonus];
+    }
+    std::fill(counts.begin(), counts.end(), 0);
+  };
+
+  const std::uint64_t limit = max_draws != 0 ? max_draws : UINT64_MAX;
+  std::uint64_t played = 0;
+  for (;;) {
+    const std::uint64_t k = play(e, gen, std::min(limit - played, kDrawStretch));
+    tally();
+    played += k;
+    if (draws) draws->fetch_add(k, std::memory_order_relaxed);
+    if (e.jackpot_drawn) {
+      r.end = RunEnd::kJackpot;
+      // The first ticket whose lane was the jackpot's: a lane's top bit in
+      // the zero-byte test is exact up to its first zero byte.
+      for (unsigned t = 0; t < ticket_count && r.winning_ticket == 0; ++t)
+        if ((e.jackpot_lanes[t / 8] >> (8 * (t % 8) + 7)) & 1) r.winning_ticket = static_cast<std::uint16_t>(t + 1);
+      r.jackpot_low = static_cast<std::uint64_t>(e.jackpot.main);
+      r.jackpot_high = static_cast<std::uint64_t>(e.jackpot.main >> 64);
+      r.jackpot_bonus = e.jackpot.bonus;
+      r.jackpot_ball = e.jackpot.ball;
       break;
     }
     if (played == limit) {

@@ -68,6 +68,11 @@ class GamePlayer {
   // played to *draws and stops early (RunEnd::kStopped) once *stop is set.
   GameRunResult Play(std::uint64_t seed, std::uint64_t max_draws, std::span<std::uint64_t> tallies,
                      const std::atomic<bool>* stop = nullptr, std::atomic<std::uint64_t>* draws = nullptr) const;
+  // The same run drawn plainly, one DrawGame and every ticket's Match a draw:
+  // what Play, which is made fast for each shape of game, must give.
+  GameRunResult PlayPlain(std::uint64_t seed, std::uint64_t max_draws, std::span<std::uint64_t> tallies,
+                          const std::atomic<bool>* stop = nullptr,
+                          std::atomic<std::uint64_t>* draws = nullptr) const;
 
  private:
   Lottery game_;
@@ -75,6 +80,8 @@ class GamePlayer {
   // The prize row of each outcome (main * 3 + bonus), or -1 for none.
   std::array<std::int8_t, (kMaxMainDrawn + 1) * (kMaxBonusDrawn + 1)> tier_of_{};
   int jackpot_tier_ = -1;
+  // The jackpot's outcome as the byte main * 3 + bonus that Play makes of one.
+  unsigned top_byte_ = 0;
 };
 
 struct GameBatchPlan {
