@@ -145,7 +145,7 @@ int RunGameBatch(const RunsOptions& o, std::FILE* report_out, bool utf8) {
   plan.max_draws = o.years * 52 * o.game.draws_per_week;
   plan.jobs = o.jobs != 0 ? o.jobs : UsableCores();
   BatchShape shape = ShapeOf(o, plan.seed);
-  shape.game = GameShape{o.game, o.tickets.count, o.tickets.typed.size(), o.interest};
+  shape.game = GameShapeOf(o);
   const std::string unit = WaitUnit(shape);
   Progress progress(isatty(STDERR_FILENO) != 0, utf8);
   const double per_run = DrawsPerRun(o, shape);
