@@ -42,12 +42,8 @@ std::string WeeksAndYears(std::uint64_t w, double per_year = 52) {
   return PadLeft(GroupedNumber(w), 11) + " " + PadRight("(" + Years(static_cast<double>(w), per_year) + " yrs)", 14);
 }
 
-// The decimals of a game's smallest unit: 2 for cents.
-int UnitDecimals(const Lottery& game) {
-  int d = 0;
-  for (std::int64_t u = game.units; u > 1; u /= 10) ++d;
-  return d;
-}
+// A fraction of smallest units to the nearest, half up.
+WideSum RoundedUnits(const Fraction& f) { return (f.num * 2 + f.den) / (f.den * 2); }
 
 std::string Amount(const Lottery& game, SignedAmount a) {
   return (a.negative ? "-" : "") + AmountText(game, a.magnitude);
@@ -308,7 +304,7 @@ std::string FormatReport(const BatchStatistics& s, const std::string& time_line,
            "  the prize at which the expected return of a dollar reaches a dollar.\n\n";
   } else if (s.odds.break_even) {
     out += "Break-even jackpot for a " + AmountText(g->game, g->game.price) + " ticket: " +
-           AmountText(g->game, *s.odds.break_even, UnitDecimals(g->game)) + ",\n" +
+           AmountText(g->game, RoundedUnits(*s.odds.break_even)) + ",\n" +
            "  the prize at which the expected return of a ticket reaches its price.\n\n";
   } else {
     out += "No break-even jackpot: the other prizes already return a ticket's price.\n\n";
