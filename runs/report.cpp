@@ -42,6 +42,27 @@ std::string WeeksAndYears(std::uint64_t w, double per_year = 52) {
   return PadLeft(GroupedNumber(w), 11) + " " + PadRight("(" + Years(static_cast<double>(w), per_year) + " yrs)", 14);
 }
 
+// A text in lines of at most 80 columns, each after `indent`, broken at
+// blanks (a word longer than a line stands alone on its own).
+std::string Wrapped(const std::string& text, const std::string& indent) {
+  std::string out, line;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t to = text.find(' ', from);
+    if (to == std::string::npos) to = text.size();
+    const std::string word = text.substr(from, to - from);
+    from = to + 1;
+    if (word.empty()) continue;
+    if (!line.empty() && indent.size() + line.size() + 1 + word.size() > 80) {
+      out += indent + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) out += indent + line + "\n";
+  return out;
+}
+
 // A fraction of smallest units to the nearest, half up.
 WideSum RoundedUnits(const Fraction& f) { return (f.num * 2 + f.den) / (f.den * 2); }
 
@@ -215,10 +236,14 @@ std::string FormatReport(const BatchStatistics& s, const std::string& time_line,
       out += what + (what.size() + 1 + each.size() <= 81 ? " " : "\n  ") + each;
     }
   }
-  if (partial)
-    out += Plural(s.played - s.stopped, "run", "runs") + " ended, " + GroupedNumber(s.stopped) +
-           " stopped under way (counted as not won by their " + (g ? "draw" : "week") + "), " +
-           GroupedNumber(o.runs - s.played) + " not begun.\n";
+  if (partial) {
+    const std::string ended = Plural(s.played - s.stopped, "run", "runs") + " ended, " + GroupedNumber(s.stopped) +
+                              " stopped under way (counted as not won by their " +
+                              (unit == "weeks" ? "week" : "draw") + "),";
+    const std::string rest = GroupedNumber(o.runs - s.played) + " not begun.\n";
+    // A game's line breaks before 80 columns; the default game's keeps its bytes.
+    out += ended + (!g || ended.size() + rest.size() <= 80 ? " " : "\n  ") + rest;
+  }
   out += "Batch seed " + std::to_string(o.batch_seed) + ", runs " + std::to_string(o.first) + " to " +
          std::to_string(o.first + o.runs - 1) + ".\n";
   if (!o.total)
@@ -285,7 +310,7 @@ std::string FormatReport(const BatchStatistics& s, const std::string& time_line,
                      : "  (a jackpot counted as nothing: --jackpot gives it a value)\n";
   if (g && s.odds.estimated)
     out += "  (prizes marked estimate are counted at their published averages" +
-           (g->game.estimates.empty() ? std::string(")\n") : ":\n   " + g->game.estimates + ")\n");
+           (g->game.estimates.empty() ? std::string(")\n") : ":\n" + Wrapped(g->game.estimates + ")", "   "));
   {
     // Short runs at a jackpot of 10^15 bring back billions a dollar: then
     // the exact odds go on a line of their own.

@@ -147,6 +147,33 @@ TEST(GameReportTest, UnderYearsTheMoneySavedAtInterestStandsBesideTheNet) {
   EXPECT_GT(s.won, 210u);
 }
 
+// Every built-in game's report at its widest: the largest jackpot and
+// savings, typed and random tickets, its estimates' note wrapped.
+TEST(GameReportTest, EveryBuiltInGamesReportFitsEightyColumns) {
+  for (const Lottery& game : BuiltinLotteries()) {
+    GameBatchPlan plan;
+    plan.game = game;
+    plan.tickets.count = 1'000;
+    plan.seed = 3;
+    plan.runs = 20;
+    plan.max_draws = 52 * game.draws_per_week;
+    plan.jobs = 2;
+    GameBatch batch(plan);
+    batch.Join();
+    BatchShape shape;
+    shape.batch_seed = 3;
+    shape.runs = 20;
+    shape.first = 1'000'000'000'000;
+    shape.years = 1;
+    shape.jackpot = 1'000'000'000'000'000;
+    shape.game = GameShape{game, 1'000, 999, "", InterestRate{100'000'000}};
+    const BatchStatistics s = StatisticsOf(shape, batch);
+    for (bool utf8 : {true, false})
+      for (const std::string& line : Lines(FormatReport(s, TimeLine(s.weeks, 1e-9, 1024, "draws"), true, utf8)))
+        EXPECT_LE(sample_run::Columns(line), 80u) << game.name << ": " << line;
+  }
+}
+
 TEST(GameReportTest, ThePictureNamesTheGameInDrawsAndItsYearsOfItsDraws) {
   Played p = Play(200, 2, 0, std::nullopt, std::nullopt);
   p.stats.shape.game->game.name = "a<b & \"c\"";
