@@ -133,19 +133,20 @@ template <unsigned kFrom, unsigned kTo>
 // Word kWord of a draw of kCount radices: taken again until its halves lie
 // outside their zones, as DrawGame takes it.
 template <unsigned kCount, unsigned kWord>
-[[gnu::always_inline]] inline void CutWord(Xoshiro256& gen, const Engine& e, std::uint32_t* index) {
+[[gnu::always_inline]] inline void CutWord(Xoshiro256& gen, const std::uint64_t* radix, const std::uint64_t* zone,
+                                           std::uint32_t* index) {
   constexpr unsigned kLowFrom = 6 * kWord;
   constexpr unsigned kLowTo = kLowFrom + 3 < kCount ? kLowFrom + 3 : kCount;
   constexpr unsigned kHighTo = kLowTo + 3 < kCount ? kLowTo + 3 : kCount;
   for (;;) {
     const std::uint64_t word = gen.Next();
-    const std::uint64_t low = CutGroup<kLowFrom, kLowTo>(word & kLow32, e.radix.data(), index);
+    const std::uint64_t low = CutGroup<kLowFrom, kLowTo>(word & kLow32, radix, index);
     if constexpr (kLowTo == kHighTo) {
-      if (low >= e.zone[2 * kWord]) [[likely]]
+      if (low >= zone[2 * kWord]) [[likely]]
         return;
     } else {
-      const std::uint64_t high = CutGroup<kLowTo, kHighTo>(word >> 32, e.radix.data(), index);
-      if ((low >= e.zone[2 * kWord]) & (high >= e.zone[2 * kWord + 1])) [[likely]]
+      const std::uint64_t high = CutGroup<kLowTo, kHighTo>(word >> 32, radix, index);
+      if ((low >= zone[2 * kWord]) & (high >= zone[2 * kWord + 1])) [[likely]]
         return;
     }
   }
@@ -193,17 +194,23 @@ inline std::uint64_t DrawsOn(Engine& e, Xoshiro256& gen_in, std::uint64_t n) {
   constexpr unsigned kWords = ((kCount + 2) / 3 + 1) / 2;
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   Xoshiro256 gen = gen_in;
-  const unsigned words = e.words;
+  // Held here, where the counts' stores cannot reach them.
+  const unsigned words = e.words, last_lanes = e.last_lanes;
   std::uint32_t* const counts = e.counts;
+  const std::array<std::uint64_t, kMaxMainDrawn + kMaxBonusDrawn> radix = e.radix;
+  const std::array<std::uint64_t, 6> zone = e.zone;
+  const std::uint64_t top = e.top, all_main = e.all_main;
+  const std::uint64_t* const main_of = e.main;
+  const std::uint64_t* const bonus_of = e.bonus;
   std::uint64_t k = 0;
   while (k < n) {
     std::uint32_t index[kCount];
     [&]<std::size_t... w>(std::index_sequence<w...>) {
-      (CutWord<kCount, static_cast<unsigned>(w)>(gen, e, index), ...);
+      (CutWord<kCount, static_cast<unsigned>(w)>(gen, radix.data(), zone.data(), index), ...);
     }(std::make_index_sequence<kWords>{});
     std::uint32_t g[kMain + 1];
     unsigned number[kMain + 1];
-    std::uint64_t left = e.all_main;
+    std::uint64_t left = all_main;
     if constexpr (kPdep) {
 #if defined(__x86_64__)
 #pragma GCC unroll 8
@@ -238,26 +245,33 @@ inline std::uint64_t DrawsOn(Engine& e, Xoshiro256& gen_in, std::uint64_t n) {
     std::uint64_t jackpot = 0;
     for (unsigned w = 0; w < words; ++w) {
       std::uint64_t main = 0, extra = 0;
-      const std::uint64_t* const main_lanes = e.main + w * kMainStride;
+      const std::uint64_t* const main_lanes = main_of + w * kMainStride;
 #pragma GCC unroll 8
       for (unsigned i = 0; i < kMain; ++i) main += main_lanes[number[i]];
       if constexpr (kBonus == BonusKind::kFromMain) extra = main_lanes[number[kMain]];
       if constexpr (kBonus == BonusKind::kDrum) {
 #pragma GCC unroll 2
-        for (unsigned i = 0; i < kBonusDrawn; ++i) extra += e.bonus[w * kBonusStride + bonus[i]];
+        for (unsigned i = 0; i < kBonusDrawn; ++i) extra += bonus_of[w * kBonusStride + bonus[i]];
       }
       const std::uint64_t v = main * 3 + extra;
       std::uint32_t* const lane_counts = counts + w * 8 * 32;
-      const unsigned lanes = w + 1 < words ? 8 : e.last_lanes;
+      const unsigned lanes = w + 1 < words ? 8 : last_lanes;
       for (unsigned t = 0; t < lanes; ++t) ++lane_counts[t * 32 + ((v >> (8 * t)) & 0xFF)];
       // A zero byte of x: exact for whether there is one.
-      const std::uint64_t x = v ^ e.top;
-      const std::uint64_t zero = (x - kOnes) & ~x & kHighBits;
-      e.jackpot_lanes[w] = zero;
-      jackpot |= zero;
+      const std::uint64_t x = v ^ top;
+      jackpot |= (x - kOnes) & ~x & kHighBits;
     }
     if (jackpot != 0) [[unlikely]] {
       e.jackpot_drawn = true;
+      for (unsigned w = 0; w < words; ++w) {
+        std::uint64_t main = 0, extra = 0;
+        for (unsigned i = 0; i < kMain; ++i) main += main_of[w * kMainStride + number[i]];
+        if constexpr (kBonus == BonusKind::kFromMain) extra = main_of[w * kMainStride + number[kMain]];
+        if constexpr (kBonus == BonusKind::kDrum)
+          for (unsigned i = 0; i < kBonusDrawn; ++i) extra += bonus_of[w * kBonusStride + bonus[i]];
+        const std::uint64_t x = (main * 3 + extra) ^ top;
+        e.jackpot_lanes[w] = (x - kOnes) & ~x & kHighBits;
+      }
       for (unsigned i = 0; i < kMain; ++i) e.jackpot.main |= MainMask{1} << number[i];
       if constexpr (kBonus == BonusKind::kFromMain) e.jackpot.ball = static_cast<std::uint8_t>(number[kMain]);
       if constexpr (kBonus == BonusKind::kDrum)
