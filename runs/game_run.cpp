@@ -260,7 +260,7 @@ inline std::uint64_t DrawsOn(Engine& e, Xoshiro256& gen_in, std::uint64_t n) {
       const std::uint64_t v = main * 3 + extra;
       std::uint32_t* const pair_counts = counts + w * 4 * 1024;
       const unsigned pairs = w + 1 < words ? 4 : (last_lanes + 1) / 2;
-      if (pairs == 4) {
+      if (kOneWord || pairs == 4) {
 #pragma GCC unroll 4
         for (unsigned p = 0; p < 4; ++p) {
           const std::uint64_t two = v >> (16 * p);
