@@ -104,7 +104,10 @@ struct Engine {
   unsigned words = 1;
   unsigned last_lanes = 0;  // the tickets of the last word
   std::uint64_t all_main = 0;  // bits 1..n, for a drum of at most 63
-  // counts[t * 32 + v]: the draws in which ticket t's outcome byte was v.
+  // counts[(t / 2) * 1024 + a + 32 * b]: the draws in which tickets t and
+  // t + 1 (t even) had the outcome bytes a and b; a ticket's outcomes are
+  // the sums over the other's. A pair a count: half the stores of one a
+  // ticket, in a table that stays in the first-level cache.
   std::uint32_t* counts = nullptr;
   std::uint64_t top = 0;  // the jackpot's byte in every lane
   // Set by the draw of a jackpot.
@@ -187,7 +190,7 @@ template <unsigned kBefore>
 // next. Each ticket's byte is counted with no branch (a draw with a prize is
 // too common to be guessed); a lane equal to the jackpot's, found by the
 // zero byte of v ^ top, ends the draws.
-template <unsigned kMain, BonusKind kBonus, unsigned kBonusDrawn, bool kPdep>
+template <unsigned kMain, BonusKind kBonus, unsigned kBonusDrawn, bool kPdep, bool kOneWord>
 inline std::uint64_t DrawsOn(Engine& e, Xoshiro256& gen_in, std::uint64_t n) {
   constexpr unsigned kExtra = kBonus == BonusKind::kDrum ? kBonusDrawn : kBonus == BonusKind::kFromMain ? 1 : 0;
   constexpr unsigned kCount = kMain + kExtra;
@@ -195,7 +198,8 @@ inline std::uint64_t DrawsOn(Engine& e, Xoshiro256& gen_in, std::uint64_t n) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   Xoshiro256 gen = gen_in;
   // Held here, where the counts' stores cannot reach them.
-  const unsigned words = e.words, last_lanes = e.last_lanes;
+  // Up to eight tickets, the common case, in one word known here.
+  const unsigned words = kOneWord ? 1 : e.words, last_lanes = e.last_lanes;
   std::uint32_t* const counts = e.counts;
   const std::array<std::uint64_t, kMaxMainDrawn + kMaxBonusDrawn> radix = e.radix;
   const std::array<std::uint64_t, 6> zone = e.zone;
@@ -254,9 +258,20 @@ inline std::uint64_t DrawsOn(Engine& e, Xoshiro256& gen_in, std::uint64_t n) {
         for (unsigned i = 0; i < kBonusDrawn; ++i) extra += bonus_of[w * kBonusStride + bonus[i]];
       }
       const std::uint64_t v = main * 3 + extra;
-      std::uint32_t* const lane_counts = counts + w * 8 * 32;
-      const unsigned lanes = w + 1 < words ? 8 : last_lanes;
-      for (unsigned t = 0; t < lanes; ++t) ++lane_counts[t * 32 + ((v >> (8 * t)) & 0xFF)];
+      std::uint32_t* const pair_counts = counts + w * 4 * 1024;
+      const unsigned pairs = w + 1 < words ? 4 : (last_lanes + 1) / 2;
+      if (kOneWord || pairs == 4) {
+#pragma GCC unroll 4
+        for (unsigned p = 0; p < 4; ++p) {
+          const std::uint64_t two = v >> (16 * p);
+          ++pair_counts[p * 1024 + (two & 0x1F) + ((two >> 3) & 0x3E0)];
+        }
+      } else {
+        for (unsigned p = 0; p < pairs; ++p) {
+          const std::uint64_t two = v >> (16 * p);
+          ++pair_counts[p * 1024 + (two & 0x1F) + ((two >> 3) & 0x3E0)];
+        }
+      }
       // A zero byte of x: exact for whether there is one.
       const std::uint64_t x = v ^ top;
       jackpot |= (x - kOnes) & ~x & kHighBits;
@@ -285,7 +300,8 @@ inline std::uint64_t DrawsOn(Engine& e, Xoshiro256& gen_in, std::uint64_t n) {
 
 template <unsigned kMain, BonusKind kBonus, unsigned kBonusDrawn>
 [[gnu::flatten]] std::uint64_t Draws(Engine& e, Xoshiro256& gen, std::uint64_t n) {
-  return DrawsOn<kMain, kBonus, kBonusDrawn, false>(e, gen, n);
+  if (e.words == 1) return DrawsOn<kMain, kBonus, kBonusDrawn, false, true>(e, gen, n);
+  return DrawsOn<kMain, kBonus, kBonusDrawn, false, false>(e, gen, n);
 }
 
 #if defined(__x86_64__)
@@ -295,7 +311,8 @@ template <unsigned kMain, BonusKind kBonus, unsigned kBonusDrawn>
 // (game/weeks.h: the processor's, or KELBO_WAY's), which runs there.
 template <unsigned kMain, BonusKind kBonus, unsigned kBonusDrawn>
 [[gnu::target("bmi,bmi2"), gnu::flatten]] std::uint64_t DrawsPdep(Engine& e, Xoshiro256& gen, std::uint64_t n) {
-  return DrawsOn<kMain, kBonus, kBonusDrawn, true>(e, gen, n);
+  if (e.words == 1) return DrawsOn<kMain, kBonus, kBonusDrawn, true, true>(e, gen, n);
+  return DrawsOn<kMain, kBonus, kBonusDrawn, true, false>(e, gen, n);
 }
 #endif
 
@@ -379,14 +396,18 @@ GameRunResult GamePlayer::Play(std::uint64_t seed, std::uint64_t max_draws, std:
   }
   e.main = main_lanes.data();
   e.bonus = bonus_lanes.data();
-  std::vector<std::uint32_t> counts(std::size_t{e.words} * 8 * 32);
+  std::vector<std::uint32_t> counts(std::size_t{e.words} * 4 * 1024);
   e.counts = counts.data();
   e.top = top_byte_ * 0x0101010101010101u;
   // The counts of a stretch into the tallies, by each row's byte.
   const auto tally = [&] {
     for (std::size_t i = 0; i < game_.prizes.size(); ++i) {
       const Outcome o = game_.prizes[i].outcome;
-      for (unsigned t = 0; t < ticket_count; ++t) tallies[i] += counts[t * 32 + o.main * 3 + o.bonus];
+      const unsigned byte = o.main * 3 + o.bonus;
+      for (unsigned t = 0; t < ticket_count; ++t) {
+        const std::uint32_t* const pair = counts.data() + t / 2 * 1024;
+        for (unsigned other = 0; other < 32; ++other) tallies[i] += t % 2 == 0 ? pair[byte + 32 * other] : pair[other + 32 * byte];
+      }
     }
     std::fill(counts.begin(), counts.end(), 0);
   };
