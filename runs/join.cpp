@@ -296,7 +296,7 @@ bool CsvJoin::Row(Feed& f, const char* begin, const char* end) {
   r.jackpot_numbers = numbers;
   stats_.Add(run, r);
   ++rows_;
-  if (keep_ != 0) Keep({run, v[kSeed], f.line, f.file, r, {}, {}, {}});
+  if (keep_ != 0) Keep({run, v[kSeed], f.line, f.file, r, nullptr});
 
   AddSpan(f, run);
   return true;
@@ -600,16 +600,15 @@ bool CsvJoin::GameRow(Feed& f, const char* begin, const char* end) {
   stats_.AddGame(run, r, tallies);
   ++rows_;
   if (keep_ != 0) {
-    Kept k{run, seed, f.line, f.file, {}, r, field[gNumbers], std::move(tallies)};
-    Keep(k);
+    Keep({run, seed, f.line, f.file, {}, std::make_unique<Kept::Game>(Kept::Game{r, field[gNumbers], std::move(tallies)})});
   }
   AddSpan(f, run);
   return true;
 }
 
-void CsvJoin::Keep(const Kept& row) {
+void CsvJoin::Keep(Kept row) {
   if (row.seed > keep_up_to_) return;
-  kept_.push_back(row);
+  kept_.push_back(std::move(row));
   if (keep_ != kAllRows && kept_.size() / 2 >= keep_) TrimKept();
 }
 
@@ -623,8 +622,11 @@ void CsvJoin::TrimKept() {
   std::sort(seeds.begin(), seeds.end());
   keep_up_to_ = seeds[keep_ - 1];
   std::size_t n = 0;
-  for (const Kept& k : kept_)
-    if (k.seed <= keep_up_to_) kept_[n++] = k;
+  for (std::size_t i = 0; i < kept_.size(); ++i)
+    if (kept_[i].seed <= keep_up_to_) {
+      if (n != i) kept_[n] = std::move(kept_[i]);
+      ++n;
+    }
   kept_.resize(n);
 }
 
@@ -675,7 +677,8 @@ bool CsvJoin::VerifyGame(unsigned jobs) {
     if (wrong && wrong->run < kept_[i].run) continue;
     const GameRunResult& p = batch.Result(i);
     const std::string numbers = p.end == RunEnd::kJackpot ? DrawingText(g.game.drums, p.JackpotDrawing()) : std::string();
-    const auto a = fields(kept_[i].game, kept_[i].numbers, kept_[i].tallies);
+    const Kept::Game& kept = *kept_[i].game;
+    const auto a = fields(kept.result, kept.numbers, kept.tallies);
     const auto b = fields(p, numbers, batch.Tallies(i));
     for (std::size_t c = 0; c < a.size(); ++c)
       if (a[c].second != b[c].second) {

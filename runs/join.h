@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,12 +61,16 @@ class CsvJoin {
     std::uint64_t run = 0, seed = 0, line = 0;
     std::uint32_t file = 0;
     RunResult result;
-    // A format-3 row: what its run played, as the row writes it.
-    GameRunResult game;
-    std::string numbers;
-    std::vector<std::uint64_t> tallies;
+    // A format-3 row: what its run played, as the row writes it; apart, so
+    // that a format-2 row kept costs 80 bytes.
+    struct Game {
+      GameRunResult result;
+      std::string numbers;
+      std::vector<std::uint64_t> tallies;
+    };
+    std::unique_ptr<Game> game;
   };
-  void Keep(const Kept& row);
+  void Keep(Kept row);
   void TrimKept();
 
   bool Line(Feed& f, const char* begin, const char* end);
