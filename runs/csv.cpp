@@ -74,7 +74,9 @@ std::string SmallestUnitName(const Lottery& game) {
   switch (game.units) {
     case 1: return CurrencyName(game);
     case 10: return "tenths";
-    case 100: return game.currency == "\u00A3" ? "pence" : game.currency == "$" || game.currency == "\u20AC" ? "cents" : "hundredths";
+    case 100:
+      if (game.currency == "\u00A3") return "pence";
+      return game.currency == "$" || game.currency == "\u20AC" ? "cents" : "hundredths";
     default: break;
   }
   return "thousandths";

@@ -67,7 +67,9 @@ std::string CanonicalRules(const Lottery& game) {
                     std::to_string(d.main_drawn) + "\nbonus=";
   switch (d.bonus) {
     case BonusKind::kNone: out += "none"; break;
-    case BonusKind::kDrum: out += "drum " + std::to_string(d.bonus_numbers) + "/" + std::to_string(d.bonus_drawn); break;
+    case BonusKind::kDrum:
+      out += "drum " + std::to_string(d.bonus_numbers) + "/" + std::to_string(d.bonus_drawn);
+      break;
     case BonusKind::kFromMain: out += "ball"; break;
   }
   out += "\n";

@@ -74,8 +74,9 @@ void BatchStatistics::Add(std::uint64_t index, const RunResult& r) {
 void BatchStatistics::AddGame(std::uint64_t index, const GameRunResult& r, std::span<const std::uint64_t> tallies) {
   if (r.end == RunEnd::kNone) return;
   const GameShape& g = *shape.game;
-  exact.Add(std::uint64_t{r.jackpot_tickets} * OutcomeWays(g.game.drums, TopOutcome(g.game.drums).main,
-                                                          TopOutcome(g.game.drums).bonus));
+  // Distinct tickets win the jackpot in different drawings.
+  const Outcome top = TopOutcome(g.game.drums);
+  exact.Add(std::uint64_t{r.jackpot_tickets} * OutcomeWays(g.game.drums, top.main, top.bonus));
   if (r.jackpot_tickets < g.tickets) ++coinciding;
   if (tiers.size() < tallies.size()) tiers.resize(tallies.size());
   for (std::size_t i = 0; i < tallies.size(); ++i) tiers[i] += tallies[i];

@@ -90,9 +90,10 @@ struct BatchStatistics {
   // numbers in the batch, --first counted in) that had them.
   std::uint64_t shortest = UINT64_MAX, longest = 0, shortest_run = 0, longest_run = 0;
   std::vector<std::uint64_t> waits;  // of the runs that won, sorted
-  // Of every run played, in dollars (a game's smallest units), for the median net; a batch whose
-  // results are all at hand leaves it empty (keep_nets false) and finds the
-  // median among them instead, saving 8 bytes a run.
+  // Of every run played, in dollars (a game's: smallest units), for the
+  // median net; a batch of the default game whose results are all at hand
+  // leaves it empty (keep_nets false) and finds the median among them
+  // instead, saving 8 bytes a run.
   std::vector<std::int64_t> nets;
   bool keep_nets = true;
   ExactWaits exact;
