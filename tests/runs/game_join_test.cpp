@@ -107,6 +107,9 @@ TEST(GameJoinTest, ShardsInAnyOrderGiveTheWholeBatchsReport) {
       Make(SmallGame(), 4, {typed}, 40, InterestRate{3'000'000}),
       Make(*FindBuiltinLottery("powerball"), 10, {}, 2, InterestRate{2'500'000}),
       Make(*FindBuiltinLottery("uk-lotto"), 5, {}, 1, std::nullopt),
+      Make(*FindBuiltinLottery("euromillions"), 7, {}, 1, InterestRate{1}),
+      // The default game's rules with other tickets: format 3, in weeks.
+      Make(KelboLottery(), 3, {}, 2, std::nullopt),
   };
   for (const Made& m : cases) {
     const Joined whole = Join({Text(m, 0, m.rows.size())}, CsvJoin::kAllRows);
