@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "game/ticket_text.h"
+#include "runs/csv.h"
 #include "runs/uncertainty_report.h"
 
 namespace kelbo {
@@ -40,12 +42,29 @@ std::string WeeksAndYears(std::uint64_t w, double per_year = 52) {
   return PadLeft(GroupedNumber(w), 11) + " " + PadRight("(" + Years(static_cast<double>(w), per_year) + " yrs)", 14);
 }
 
-// The decimals of a game's smallest unit: 2 for cents.
-int UnitDecimals(const Lottery& game) {
-  int d = 0;
-  for (std::int64_t u = game.units; u > 1; u /= 10) ++d;
-  return d;
+// A text in lines of at most 80 columns, each after `indent`, broken at
+// blanks (a word longer than a line stands alone on its own).
+std::string Wrapped(const std::string& text, const std::string& indent) {
+  std::string out, line;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t to = text.find(' ', from);
+    if (to == std::string::npos) to = text.size();
+    const std::string word = text.substr(from, to - from);
+    from = to + 1;
+    if (word.empty()) continue;
+    if (!line.empty() && indent.size() + line.size() + 1 + word.size() > 80) {
+      out += indent + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) out += indent + line + "\n";
+  return out;
 }
+
+// A fraction of smallest units to the nearest, half up.
+WideSum RoundedUnits(const Fraction& f) { return (f.num * 2 + f.den) / (f.den * 2); }
 
 std::string Amount(const Lottery& game, SignedAmount a) {
   return (a.negative ? "-" : "") + AmountText(game, a.magnitude);
@@ -158,7 +177,21 @@ BatchShape ShapeOf(const RunsOptions& o, std::uint64_t batch_seed) {
   shape.years = o.years;
   shape.jackpot = o.jackpot;
   shape.total = o.of;
+  // Tickets not yet set are the game's own.
+  TicketPlan tickets = o.tickets;
+  if (tickets.count == 0) tickets.count = static_cast<unsigned>(o.game.tickets);
+  if (!IsDefaultBatch(o.game, tickets, o.interest)) shape.game = GameShapeOf(o);
   return shape;
+}
+
+GameShape GameShapeOf(const RunsOptions& o) {
+  GameShape g;
+  g.game = o.game;
+  g.tickets = o.tickets.count != 0 ? o.tickets.count : o.game.tickets;
+  g.typed = o.tickets.typed.size();
+  for (const GameTicket& t : o.tickets.typed) g.typed_text += (g.typed_text.empty() ? "" : ";") + TicketText(t);
+  g.interest = o.interest;
+  return g;
 }
 
 std::string TimeLine(WideSum weeks, double seconds, unsigned jobs, const std::string& unit) {
@@ -203,10 +236,14 @@ std::string FormatReport(const BatchStatistics& s, const std::string& time_line,
       out += what + (what.size() + 1 + each.size() <= 81 ? " " : "\n  ") + each;
     }
   }
-  if (partial)
-    out += Plural(s.played - s.stopped, "run", "runs") + " ended, " + GroupedNumber(s.stopped) +
-           " stopped under way (counted as not won by their " + (g ? "draw" : "week") + "), " +
-           GroupedNumber(o.runs - s.played) + " not begun.\n";
+  if (partial) {
+    const std::string ended = Plural(s.played - s.stopped, "run", "runs") + " ended, " + GroupedNumber(s.stopped) +
+                              " stopped under way (counted as not won by their " +
+                              (unit == "weeks" ? "week" : "draw") + "),";
+    const std::string rest = GroupedNumber(o.runs - s.played) + " not begun.\n";
+    // A game's line breaks before 80 columns; the default game's keeps its bytes.
+    out += ended + (!g || ended.size() + rest.size() <= 80 ? " " : "\n  ") + rest;
+  }
   out += "Batch seed " + std::to_string(o.batch_seed) + ", runs " + std::to_string(o.first) + " to " +
          std::to_string(o.first + o.runs - 1) + ".\n";
   if (!o.total)
@@ -273,7 +310,7 @@ std::string FormatReport(const BatchStatistics& s, const std::string& time_line,
                      : "  (a jackpot counted as nothing: --jackpot gives it a value)\n";
   if (g && s.odds.estimated)
     out += "  (prizes marked estimate are counted at their published averages" +
-           (g->game.estimates.empty() ? std::string(")\n") : ":\n   " + g->game.estimates + ")\n");
+           (g->game.estimates.empty() ? std::string(")\n") : ":\n" + Wrapped(g->game.estimates + ")", "   "));
   {
     // Short runs at a jackpot of 10^15 bring back billions a dollar: then
     // the exact odds go on a line of their own.
@@ -292,7 +329,7 @@ std::string FormatReport(const BatchStatistics& s, const std::string& time_line,
            "  the prize at which the expected return of a dollar reaches a dollar.\n\n";
   } else if (s.odds.break_even) {
     out += "Break-even jackpot for a " + AmountText(g->game, g->game.price) + " ticket: " +
-           AmountText(g->game, *s.odds.break_even, UnitDecimals(g->game)) + ",\n" +
+           AmountText(g->game, RoundedUnits(*s.odds.break_even)) + ",\n" +
            "  the prize at which the expected return of a ticket reaches its price.\n\n";
   } else {
     out += "No break-even jackpot: the other prizes already return a ticket's price.\n\n";

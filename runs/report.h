@@ -27,7 +27,10 @@ struct ReportInput {
 };
 
 // The shape of the batch that the options and seed describe.
+// A batch other than the default one (IsDefaultBatch) states its game.
 BatchShape ShapeOf(const RunsOptions& o, std::uint64_t batch_seed);
+// The game, tickets and --interest of the options.
+GameShape GameShapeOf(const RunsOptions& o);
 
 // The whole report. Its one line that depends on the machine starts "Time:".
 std::string RunsReport(const ReportInput& in);

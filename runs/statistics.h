@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "game/lottery.h"
@@ -23,6 +24,8 @@ struct GameShape {
   Lottery game;
   std::uint64_t tickets = 0;  // a draw, the typed ones included
   std::uint64_t typed = 0;    // held by every run
+  // The typed tickets as the CSV writes them: "1 2 3 4 5 + 6;7 8 9 10 11 + 12".
+  std::string typed_text;
   std::optional<InterestRate> interest;
 };
 

@@ -15,6 +15,7 @@
 #include "runs/game_run.h"
 #include "runs/report.h"
 #include "runs/statistics.h"
+#include "runs/svg.h"
 #include "tests/runs/sample_run.h"
 
 namespace kelbo {
@@ -69,7 +70,7 @@ Played Play(std::uint64_t runs, unsigned tickets, std::uint64_t years, std::opti
   p.shape.total = runs;
   p.shape.years = years;
   p.shape.jackpot = jackpot;
-  p.shape.game = GameShape{plan.game, tickets, 0, interest};
+  p.shape.game = GameShape{plan.game, tickets, 0, "", interest};
   p.stats = StatisticsOf(p.shape, batch);
   for (std::uint64_t i = 0; i < runs; ++i) {
     const auto t = batch.Tallies(i);
@@ -144,6 +145,49 @@ TEST(GameReportTest, UnderYearsTheMoneySavedAtInterestStandsBesideTheNet) {
   EXPECT_NE(r.find("each to its first jackpot or 100 years."), std::string::npos) << r;
   EXPECT_LT(s.won, 320u);
   EXPECT_GT(s.won, 210u);
+}
+
+// Every built-in game's report at its widest: the largest jackpot and
+// savings, typed and random tickets, its estimates' note wrapped.
+TEST(GameReportTest, EveryBuiltInGamesReportFitsEightyColumns) {
+  for (const Lottery& game : BuiltinLotteries()) {
+    GameBatchPlan plan;
+    plan.game = game;
+    plan.tickets.count = 1'000;
+    plan.seed = 3;
+    plan.runs = 20;
+    plan.max_draws = 52 * game.draws_per_week;
+    plan.jobs = 2;
+    GameBatch batch(plan);
+    batch.Join();
+    BatchShape shape;
+    shape.batch_seed = 3;
+    shape.runs = 20;
+    shape.first = 1'000'000'000'000;
+    shape.years = 1;
+    shape.jackpot = 1'000'000'000'000'000;
+    shape.game = GameShape{game, 1'000, 999, "", InterestRate{100'000'000}};
+    const BatchStatistics s = StatisticsOf(shape, batch);
+    for (bool utf8 : {true, false})
+      for (const std::string& line : Lines(FormatReport(s, TimeLine(s.weeks, 1e-9, 1024, "draws"), true, utf8)))
+        EXPECT_LE(sample_run::Columns(line), 80u) << game.name << ": " << line;
+  }
+}
+
+TEST(GameReportTest, ThePictureNamesTheGameInDrawsAndItsYearsOfItsDraws) {
+  Played p = Play(200, 2, 0, std::nullopt, std::nullopt);
+  p.stats.shape.game->game.name = "a<b & \"c\"";
+  const std::string svg = WaitsSvg(p.stats, false);
+  EXPECT_NE(svg.find("<title>KELBO runs: 200 runs of a&lt;b &amp; &quot;c&quot;, batch seed 7"), std::string::npos)
+      << svg;
+  EXPECT_NE(svg.find(">draws to the jackpot, this batch beside the exact odds<"), std::string::npos);
+  EXPECT_NE(svg.find(" draws</text>"), std::string::npos);
+  EXPECT_EQ(svg.find("week"), std::string::npos);
+  // The first tick's years are of three draws a week, not of weekly draws.
+  const WaitBins bins = BinWaits(p.stats.waits, p.stats.exact, 0, 40, 0.995);
+  const std::uint64_t every = std::max<std::uint64_t>(1, (bins.steps + 7) / 8);
+  const std::uint64_t tick = every * bins.width;
+  EXPECT_EQ(svg.find(std::to_string(tick / 52) + " yrs<"), std::string::npos) << tick;
 }
 
 }  // namespace
