@@ -1,9 +1,15 @@
 #include "runs/game_run.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
+#include "game/weeks.h"
 #include "toolkit/core/random_generator.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace kelbo {
 
@@ -91,13 +97,17 @@ namespace game_run_detail {
 struct Engine {
   std::array<std::uint64_t, kMaxMainDrawn + kMaxBonusDrawn> radix{};
   std::array<std::uint64_t, 6> zone{};  // of each group: 0 for a half that carries none
-  // Byte t % 8 of main[b * words + t / 8] is 1 when ticket t holds main
-  // number b; the same of bonus[] for the bonus drum's numbers.
+  // Byte t % 8 of main[t / 8 * kMainStride + b] is 1 when ticket t holds
+  // main number b; the same of bonus[] for the bonus drum's numbers.
   const std::uint64_t* main = nullptr;
   const std::uint64_t* bonus = nullptr;
   unsigned words = 1;
-  // counts[t * 32 + v]: the draws in which lane t's outcome byte was v, for
-  // every lane of the words (the lanes of no ticket count byte 0).
+  unsigned last_lanes = 0;  // the tickets of the last word
+  std::uint64_t all_main = 0;  // bits 1..n, for a drum of at most 63
+  // counts[(t / 2) * 1024 + a + 32 * b]: the draws in which tickets t and
+  // t + 1 (t even) had the outcome bytes a and b; a ticket's outcomes are
+  // the sums over the other's. A pair a count: half the stores of one a
+  // ticket, in a table that stays in the first-level cache.
   std::uint32_t* counts = nullptr;
   std::uint64_t top = 0;  // the jackpot's byte in every lane
   // Set by the draw of a jackpot.
@@ -106,6 +116,8 @@ struct Engine {
   std::array<std::uint64_t, (kMaxTicketsPerDraw + 7) / 8> jackpot_lanes{};
 };
 
+constexpr unsigned kMainStride = kMaxMainNumbers + 1;
+constexpr unsigned kBonusStride = kMaxBonusNumbers + 1;
 constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 constexpr std::uint64_t kLow32 = 0xFFFFFFFFu;
 
@@ -124,19 +136,20 @@ template <unsigned kFrom, unsigned kTo>
 // Word kWord of a draw of kCount radices: taken again until its halves lie
 // outside their zones, as DrawGame takes it.
 template <unsigned kCount, unsigned kWord>
-[[gnu::always_inline]] inline void CutWord(Xoshiro256& gen, const Engine& e, std::uint32_t* index) {
+[[gnu::always_inline]] inline void CutWord(Xoshiro256& gen, const std::uint64_t* radix, const std::uint64_t* zone,
+                                           std::uint32_t* index) {
   constexpr unsigned kLowFrom = 6 * kWord;
   constexpr unsigned kLowTo = kLowFrom + 3 < kCount ? kLowFrom + 3 : kCount;
   constexpr unsigned kHighTo = kLowTo + 3 < kCount ? kLowTo + 3 : kCount;
   for (;;) {
     const std::uint64_t word = gen.Next();
-    const std::uint64_t low = CutGroup<kLowFrom, kLowTo>(word & kLow32, e.radix.data(), index);
+    const std::uint64_t low = CutGroup<kLowFrom, kLowTo>(word & kLow32, radix, index);
     if constexpr (kLowTo == kHighTo) {
-      if (low >= e.zone[2 * kWord]) [[likely]]
+      if (low >= zone[2 * kWord]) [[likely]]
         return;
     } else {
-      const std::uint64_t high = CutGroup<kLowTo, kHighTo>(word >> 32, e.radix.data(), index);
-      if ((low >= e.zone[2 * kWord]) & (high >= e.zone[2 * kWord + 1])) [[likely]]
+      const std::uint64_t high = CutGroup<kLowTo, kHighTo>(word >> 32, radix, index);
+      if ((low >= zone[2 * kWord]) & (high >= zone[2 * kWord + 1])) [[likely]]
         return;
     }
   }
@@ -160,6 +173,13 @@ template <unsigned kBefore>
   return n;
 }
 
+#if defined(__x86_64__)
+// Only inlined into code compiled for BMI2 (DrawsPdep).
+[[gnu::target("bmi,bmi2")]] inline std::uint64_t Deposit(std::uint64_t bits, std::uint64_t mask) {
+  return _pdep_u64(bits, mask);
+}
+#endif
+
 // Up to n draws of a game of shape (kMain, kBonus, kBonusDrawn), at most
 // 2^32 - 1, ending after a jackpot's draw; the draws played. Every draw cuts
 // its indices as DrawGame does and places them as the i-th number left; the
@@ -170,29 +190,56 @@ template <unsigned kBefore>
 // next. Each ticket's byte is counted with no branch (a draw with a prize is
 // too common to be guessed); a lane equal to the jackpot's, found by the
 // zero byte of v ^ top, ends the draws.
-template <unsigned kMain, BonusKind kBonus, unsigned kBonusDrawn>
-std::uint64_t Draws(Engine& e, Xoshiro256& gen_in, std::uint64_t n) {
+template <unsigned kMain, BonusKind kBonus, unsigned kBonusDrawn, bool kPdep, bool kOneWord>
+inline std::uint64_t DrawsOn(Engine& e, Xoshiro256& gen_in, std::uint64_t n) {
   constexpr unsigned kExtra = kBonus == BonusKind::kDrum ? kBonusDrawn : kBonus == BonusKind::kFromMain ? 1 : 0;
   constexpr unsigned kCount = kMain + kExtra;
   constexpr unsigned kWords = ((kCount + 2) / 3 + 1) / 2;
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   Xoshiro256 gen = gen_in;
-  const unsigned words = e.words;
+  // Held here, where the counts' stores cannot reach them.
+  // Up to eight tickets, the common case, in one word known here.
+  const unsigned words = kOneWord ? 1 : e.words, last_lanes = e.last_lanes;
   std::uint32_t* const counts = e.counts;
+  const std::array<std::uint64_t, kMaxMainDrawn + kMaxBonusDrawn> radix = e.radix;
+  const std::array<std::uint64_t, 6> zone = e.zone;
+  const std::uint64_t top = e.top, all_main = e.all_main;
+  const std::uint64_t* const main_of = e.main;
+  const std::uint64_t* const bonus_of = e.bonus;
   std::uint64_t k = 0;
   while (k < n) {
     std::uint32_t index[kCount];
     [&]<std::size_t... w>(std::index_sequence<w...>) {
-      (CutWord<kCount, static_cast<unsigned>(w)>(gen, e, index), ...);
+      (CutWord<kCount, static_cast<unsigned>(w)>(gen, radix.data(), zone.data(), index), ...);
     }(std::make_index_sequence<kWords>{});
     std::uint32_t g[kMain + 1];
     unsigned number[kMain + 1];
-    [&]<std::size_t... i>(std::index_sequence<i...>) {
-      ((number[i] = Place<static_cast<unsigned>(i)>(g, index[i])), ...);
-    }(std::make_index_sequence<kMain>{});
+    std::uint64_t left = all_main;
+    if constexpr (kPdep) {
+#if defined(__x86_64__)
+#pragma GCC unroll 8
+      for (unsigned i = 0; i < kMain; ++i) {
+        const std::uint64_t bit = Deposit(std::uint64_t{1} << index[i], left);
+        left ^= bit;
+        number[i] = static_cast<unsigned>(std::countr_zero(bit));
+      }
+#endif
+    } else {
+      [&]<std::size_t... i>(std::index_sequence<i...>) {
+        ((number[i] = Place<static_cast<unsigned>(i)>(g, index[i])), ...);
+      }(std::make_index_sequence<kMain>{});
+    }
     unsigned bonus[kBonusDrawn + 1] = {};
     std::uint32_t bonus_g[kBonusDrawn + 1];
-    if constexpr (kBonus == BonusKind::kFromMain) number[kMain] = Place<kMain>(g, index[kMain]);
+    if constexpr (kBonus == BonusKind::kFromMain) {
+      if constexpr (kPdep) {
+#if defined(__x86_64__)
+        number[kMain] = static_cast<unsigned>(std::countr_zero(Deposit(std::uint64_t{1} << index[kMain], left)));
+#endif
+      } else {
+        number[kMain] = Place<kMain>(g, index[kMain]);
+      }
+    }
     if constexpr (kBonus == BonusKind::kDrum) {
       [&]<std::size_t... i>(std::index_sequence<i...>) {
         ((bonus[i] = Place<static_cast<unsigned>(i)>(bonus_g, index[kMain + i])), ...);
@@ -202,25 +249,44 @@ std::uint64_t Draws(Engine& e, Xoshiro256& gen_in, std::uint64_t n) {
     std::uint64_t jackpot = 0;
     for (unsigned w = 0; w < words; ++w) {
       std::uint64_t main = 0, extra = 0;
+      const std::uint64_t* const main_lanes = main_of + w * kMainStride;
 #pragma GCC unroll 8
-      for (unsigned i = 0; i < kMain; ++i) main += e.main[number[i] * words + w];
-      if constexpr (kBonus == BonusKind::kFromMain) extra = e.main[number[kMain] * words + w];
+      for (unsigned i = 0; i < kMain; ++i) main += main_lanes[number[i]];
+      if constexpr (kBonus == BonusKind::kFromMain) extra = main_lanes[number[kMain]];
       if constexpr (kBonus == BonusKind::kDrum) {
 #pragma GCC unroll 2
-        for (unsigned i = 0; i < kBonusDrawn; ++i) extra += e.bonus[bonus[i] * words + w];
+        for (unsigned i = 0; i < kBonusDrawn; ++i) extra += bonus_of[w * kBonusStride + bonus[i]];
       }
       const std::uint64_t v = main * 3 + extra;
-      std::uint32_t* const lane_counts = counts + w * 8 * 32;
-#pragma GCC unroll 8
-      for (unsigned t = 0; t < 8; ++t) ++lane_counts[t * 32 + ((v >> (8 * t)) & 0xFF)];
+      std::uint32_t* const pair_counts = counts + w * 4 * 1024;
+      const unsigned pairs = w + 1 < words ? 4 : (last_lanes + 1) / 2;
+      if (kOneWord || pairs == 4) {
+#pragma GCC unroll 4
+        for (unsigned p = 0; p < 4; ++p) {
+          const std::uint64_t two = v >> (16 * p);
+          ++pair_counts[p * 1024 + (two & 0x1F) + ((two >> 3) & 0x3E0)];
+        }
+      } else {
+        for (unsigned p = 0; p < pairs; ++p) {
+          const std::uint64_t two = v >> (16 * p);
+          ++pair_counts[p * 1024 + (two & 0x1F) + ((two >> 3) & 0x3E0)];
+        }
+      }
       // A zero byte of x: exact for whether there is one.
-      const std::uint64_t x = v ^ e.top;
-      const std::uint64_t zero = (x - kOnes) & ~x & kHighBits;
-      e.jackpot_lanes[w] = zero;
-      jackpot |= zero;
+      const std::uint64_t x = v ^ top;
+      jackpot |= (x - kOnes) & ~x & kHighBits;
     }
     if (jackpot != 0) [[unlikely]] {
       e.jackpot_drawn = true;
+      for (unsigned w = 0; w < words; ++w) {
+        std::uint64_t main = 0, extra = 0;
+        for (unsigned i = 0; i < kMain; ++i) main += main_of[w * kMainStride + number[i]];
+        if constexpr (kBonus == BonusKind::kFromMain) extra = main_of[w * kMainStride + number[kMain]];
+        if constexpr (kBonus == BonusKind::kDrum)
+          for (unsigned i = 0; i < kBonusDrawn; ++i) extra += bonus_of[w * kBonusStride + bonus[i]];
+        const std::uint64_t x = (main * 3 + extra) ^ top;
+        e.jackpot_lanes[w] = (x - kOnes) & ~x & kHighBits;
+      }
       for (unsigned i = 0; i < kMain; ++i) e.jackpot.main |= MainMask{1} << number[i];
       if constexpr (kBonus == BonusKind::kFromMain) e.jackpot.ball = static_cast<std::uint8_t>(number[kMain]);
       if constexpr (kBonus == BonusKind::kDrum)
@@ -232,16 +298,44 @@ std::uint64_t Draws(Engine& e, Xoshiro256& gen_in, std::uint64_t n) {
   return k;
 }
 
+template <unsigned kMain, BonusKind kBonus, unsigned kBonusDrawn>
+[[gnu::flatten]] std::uint64_t Draws(Engine& e, Xoshiro256& gen, std::uint64_t n) {
+  if (e.words == 1) return DrawsOn<kMain, kBonus, kBonusDrawn, false, true>(e, gen, n);
+  return DrawsOn<kMain, kBonus, kBonusDrawn, false, false>(e, gen, n);
+}
+
+#if defined(__x86_64__)
+// With pdep, for a main drum of at most 63 numbers: index i deposited into
+// the i-th set bit of the mask of the numbers left, as game/drawing.h's
+// PdepPlace does; only where the processor's way of playing weeks is pdep's
+// (game/weeks.h: the processor's, or KELBO_WAY's), which runs there.
+template <unsigned kMain, BonusKind kBonus, unsigned kBonusDrawn>
+[[gnu::target("bmi,bmi2"), gnu::flatten]] std::uint64_t DrawsPdep(Engine& e, Xoshiro256& gen, std::uint64_t n) {
+  if (e.words == 1) return DrawsOn<kMain, kBonus, kBonusDrawn, true, true>(e, gen, n);
+  return DrawsOn<kMain, kBonus, kBonusDrawn, true, false>(e, gen, n);
+}
+#endif
+
 using DrawsFn = std::uint64_t (*)(Engine&, Xoshiro256&, std::uint64_t);
 
+template <unsigned kMain, BonusKind kBonus, unsigned kBonusDrawn>
+DrawsFn DrawsFor(bool pdep) {
+#if defined(__x86_64__)
+  if (pdep) return &DrawsPdep<kMain, kBonus, kBonusDrawn>;
+#else
+  (void)pdep;
+#endif
+  return &Draws<kMain, kBonus, kBonusDrawn>;
+}
+
 template <unsigned kMain>
-DrawsFn DrawsOfBonus(const Drums& d) {
+DrawsFn DrawsOfBonus(const Drums& d, bool pdep) {
   switch (d.bonus) {
-    case BonusKind::kNone: return &Draws<kMain, BonusKind::kNone, 0>;
-    case BonusKind::kFromMain: return &Draws<kMain, BonusKind::kFromMain, 0>;
+    case BonusKind::kNone: return DrawsFor<kMain, BonusKind::kNone, 0>(pdep);
+    case BonusKind::kFromMain: return DrawsFor<kMain, BonusKind::kFromMain, 0>(pdep);
     case BonusKind::kDrum:
-      if (d.bonus_drawn == 1) return &Draws<kMain, BonusKind::kDrum, 1>;
-      if (d.bonus_drawn == 2) return &Draws<kMain, BonusKind::kDrum, 2>;
+      if (d.bonus_drawn == 1) return DrawsFor<kMain, BonusKind::kDrum, 1>(pdep);
+      if (d.bonus_drawn == 2) return DrawsFor<kMain, BonusKind::kDrum, 2>(pdep);
       break;
   }
   return nullptr;
@@ -249,15 +343,17 @@ DrawsFn DrawsOfBonus(const Drums& d) {
 
 // The fast draws of a game's shape, or null for a shape they do not cover.
 DrawsFn DrawsOf(const Drums& d) {
+  const std::string_view way = WeekWayInUse().name;
+  const bool pdep = d.main_numbers <= 63 && way.substr(0, 4) == "pdep";
   static_assert(kMaxMainDrawn == 7 && kMaxBonusDrawn == 2, "every shape has its draws");
   switch (d.main_drawn) {
-    case 1: return DrawsOfBonus<1>(d);
-    case 2: return DrawsOfBonus<2>(d);
-    case 3: return DrawsOfBonus<3>(d);
-    case 4: return DrawsOfBonus<4>(d);
-    case 5: return DrawsOfBonus<5>(d);
-    case 6: return DrawsOfBonus<6>(d);
-    case 7: return DrawsOfBonus<7>(d);
+    case 1: return DrawsOfBonus<1>(d, pdep);
+    case 2: return DrawsOfBonus<2>(d, pdep);
+    case 3: return DrawsOfBonus<3>(d, pdep);
+    case 4: return DrawsOfBonus<4>(d, pdep);
+    case 5: return DrawsOfBonus<5>(d, pdep);
+    case 6: return DrawsOfBonus<6>(d, pdep);
+    case 7: return DrawsOfBonus<7>(d, pdep);
     default: break;
   }
   return nullptr;
@@ -288,24 +384,30 @@ GameRunResult GamePlayer::Play(std::uint64_t seed, std::uint64_t max_draws, std:
   }
   const auto ticket_count = static_cast<unsigned>(tickets.size());
   e.words = std::max(1u, (ticket_count + 7) / 8);
-  std::vector<std::uint64_t> main_lanes((d.main_numbers + 1) * e.words), bonus_lanes((d.bonus_numbers + 1) * e.words);
+  if (d.main_numbers <= 63) e.all_main = ((std::uint64_t{1} << d.main_numbers) - 1) << 1;
+  e.last_lanes = ticket_count - 8 * (e.words - 1);
+  std::vector<std::uint64_t> main_lanes(kMainStride * e.words), bonus_lanes(kBonusStride * e.words);
   for (unsigned t = 0; t < ticket_count; ++t) {
     const std::uint64_t lane = std::uint64_t{1} << (8 * (t % 8));
     for (unsigned b = 1; b <= d.main_numbers; ++b)
-      if ((tickets[t].main >> b) & 1) main_lanes[b * e.words + t / 8] += lane;
+      if ((tickets[t].main >> b) & 1) main_lanes[t / 8 * kMainStride + b] += lane;
     for (unsigned b = 1; b <= d.bonus_numbers; ++b)
-      if ((tickets[t].bonus >> b) & 1) bonus_lanes[b * e.words + t / 8] += lane;
+      if ((tickets[t].bonus >> b) & 1) bonus_lanes[t / 8 * kBonusStride + b] += lane;
   }
   e.main = main_lanes.data();
   e.bonus = bonus_lanes.data();
-  std::vector<std::uint32_t> counts(std::size_t{e.words} * 8 * 32);
+  std::vector<std::uint32_t> counts(std::size_t{e.words} * 4 * 1024);
   e.counts = counts.data();
   e.top = top_byte_ * 0x0101010101010101u;
   // The counts of a stretch into the tallies, by each row's byte.
   const auto tally = [&] {
     for (std::size_t i = 0; i < game_.prizes.size(); ++i) {
       const Outcome o = game_.prizes[i].outcome;
-      for (unsigned t = 0; t < ticket_count; ++t) tallies[i] += counts[t * 32 + o.main * 3 + o.bonus];
+      const unsigned byte = o.main * 3 + o.bonus;
+      for (unsigned t = 0; t < ticket_count; ++t) {
+        const std::uint32_t* const pair = counts.data() + t / 2 * 1024;
+        for (unsigned other = 0; other < 32; ++other) tallies[i] += t % 2 == 0 ? pair[byte + 32 * other] : pair[other + 32 * byte];
+      }
     }
     std::fill(counts.begin(), counts.end(), 0);
   };

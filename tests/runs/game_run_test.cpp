@@ -3,6 +3,8 @@
 // a stop obeyed, and seeded batches held to their exact odds.
 #include "runs/game_run.h"
 
+#include "game/weeks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,32 +84,38 @@ TEST(GameRunTest, TheFastDrawsOfEveryShapeGiveThePlainDraws) {
   games.push_back(GameOf({90, 7, BonusKind::kDrum, 30, 2}, true));
   games.push_back(GameOf({90, 7, BonusKind::kFromMain, 0, 0}, true));
   games.push_back(GameOf({70, 3, BonusKind::kNone, 0, 0}, false));
-  for (const Lottery& game : games) {
-    ASSERT_FALSE(CheckLottery(game).has_value()) << game.name << " " << game.drums.main_numbers;
-    Xoshiro256 gen;
-    gen.Seed(game.drums.main_numbers * 10 + game.drums.main_drawn);
-    const GameTicket typed = RandomTicket(game.drums, gen);
-    for (const TicketPlan& plan : {TicketPlan{1, {}}, TicketPlan{5, {}}, TicketPlan{9, {typed, typed}},
-                                   TicketPlan{17, {typed}}}) {
-      const GamePlayer player(game, plan);
-      std::vector<std::uint64_t> fast(player.Tiers()), plain(player.Tiers());
-      for (std::uint64_t run = 0; run < 6; ++run) {
-        const std::uint64_t seed = RunSeed(5, run);
-        // Small games to their jackpots; the large ones to a limit.
-        const std::uint64_t limit = Drawings(game.drums) < 100'000 ? 0 : 30'000;
-        const GameRunResult a = player.Play(seed, limit, fast);
-        const GameRunResult b = player.PlayPlain(seed, limit, plain);
-        const std::string what = game.name + " " + std::to_string(game.drums.main_numbers) + "/" +
-                                 std::to_string(game.drums.main_drawn) + " tickets " + std::to_string(plan.count);
-        ASSERT_EQ(a.draws, b.draws) << what;
-        ASSERT_EQ(a.end, b.end) << what;
-        ASSERT_EQ(fast, plain) << what;
-        ASSERT_EQ(a.JackpotDrawing(), b.JackpotDrawing()) << what;
-        ASSERT_EQ(a.winning_ticket, b.winning_ticket) << what;
-        ASSERT_EQ(a.jackpot_tickets, b.jackpot_tickets) << what;
+  // On every way this processor runs: the pdep ways place by pdep.
+  for (const WeekWay* way : WeekWaysHere()) {
+    UseWeekWay(way);
+    for (const Lottery& game : games) {
+      ASSERT_FALSE(CheckLottery(game).has_value()) << game.name << " " << game.drums.main_numbers;
+      Xoshiro256 gen;
+      gen.Seed(game.drums.main_numbers * 10 + game.drums.main_drawn);
+      const GameTicket typed = RandomTicket(game.drums, gen);
+      for (const TicketPlan& plan : {TicketPlan{1, {}}, TicketPlan{5, {}}, TicketPlan{9, {typed, typed}},
+                                     TicketPlan{17, {typed}}}) {
+        const GamePlayer player(game, plan);
+        std::vector<std::uint64_t> fast(player.Tiers()), plain(player.Tiers());
+        for (std::uint64_t run = 0; run < 6; ++run) {
+          const std::uint64_t seed = RunSeed(5, run);
+          // Small games to their jackpots; the large ones to a limit.
+          const std::uint64_t limit = Drawings(game.drums) < 100'000 ? 0 : 30'000;
+          const GameRunResult a = player.Play(seed, limit, fast);
+          const GameRunResult b = player.PlayPlain(seed, limit, plain);
+          const std::string what = game.name + " " + std::to_string(game.drums.main_numbers) + "/" +
+                                   std::to_string(game.drums.main_drawn) + " tickets " + std::to_string(plan.count) +
+                                   " on " + way->name;
+          ASSERT_EQ(a.draws, b.draws) << what;
+          ASSERT_EQ(a.end, b.end) << what;
+          ASSERT_EQ(fast, plain) << what;
+          ASSERT_EQ(a.JackpotDrawing(), b.JackpotDrawing()) << what;
+          ASSERT_EQ(a.winning_ticket, b.winning_ticket) << what;
+          ASSERT_EQ(a.jackpot_tickets, b.jackpot_tickets) << what;
+        }
       }
     }
   }
+  UseWeekWay(nullptr);
 }
 
 // Typed tickets are every run's; the random ones differ from run to run.
