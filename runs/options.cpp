@@ -146,6 +146,12 @@ constexpr Subcommand<RunsOptions> kRuns = {
     "N runs at once, each to its first jackpot or for Y years, beside the odds"};
 
 constexpr OptionRow<ReportOptions> kReportOptions[] = {
+    {"--game", "G",
+     [](ReportOptions& o, std::string_view v) -> std::string {
+       if (v.empty()) return "needs a game's name or a game file";
+       o.game = std::string(v);
+       return {};
+     }},
     {"--svg", "FILE", SvgFile<ReportOptions>},
     {"--verify", "K|all",
      [](ReportOptions& o, std::string_view v) -> std::string {
@@ -166,8 +172,9 @@ constexpr Subcommand<ReportOptions> kReport = {
     },
     "  the CSVs of one batch (kelbo runs N --seed S --first K --of TOTAL --csv FILE),\n"
     "  in any order, - for standard input, joined into the whole batch's report;\n"
-    "  --svg draws the waits as a picture, --verify plays K rows (chosen by the\n"
-    "  batch seed) or all again on every core and refuses the batch if one differs.\n",
+    "  --game gives the game file of a batch of a game not built in, --svg draws\n"
+    "  the waits as a picture, --verify plays K rows (chosen by the batch seed) or\n"
+    "  all again on every core and refuses the batch if one differs.\n",
     "the CSVs of one batch's shards joined into the whole batch's report"};
 
 // A value kept as it is given, for what the game makes of it.

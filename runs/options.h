@@ -210,6 +210,8 @@ std::string RunsUsage();
 
 struct ReportOptions {
   std::vector<std::string> files;  // "-": standard input
+  // The game of rows whose game is not built in: a game file (or a name).
+  std::optional<std::string> game;
   std::optional<std::string> svg;  // the histogram of the waits as SVG
   // The rows played again from their seeds: 0 none, UINT64_MAX every one.
   std::uint64_t verify = 0;

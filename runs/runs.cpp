@@ -135,7 +135,7 @@ double DrawsPerRun(const RunsOptions& o, const BatchShape& shape) {
 
 // A batch of any other game, or of the default game's rules with other
 // tickets: the same steps as the default game's batch, in draws.
-int RunGameBatch(const RunsOptions& o, std::FILE* report_out, bool utf8) {
+int RunGameBatch(const RunsOptions& o, OutputFile& csv, std::FILE* report_out, bool utf8) {
   GameBatchPlan plan;
   plan.game = o.game;
   plan.tickets = o.tickets;
@@ -147,7 +147,11 @@ int RunGameBatch(const RunsOptions& o, std::FILE* report_out, bool utf8) {
   BatchShape shape = ShapeOf(o, plan.seed);
   shape.game = GameShapeOf(o);
   const std::string unit = WaitUnit(shape);
-  Progress progress(isatty(STDERR_FILENO) != 0, utf8);
+  // Format 3: the rows state the game, its tickets and --interest.
+  CsvWriter rows(csv, o.first, CsvBatch{plan.seed, o.of, o.years, o.jackpot, shape.game},
+                 [] { return BatchStopSignal() != 0; });
+  if (o.csv) rows.WriteHeader();
+  Progress progress(isatty(STDERR_FILENO) != 0 && !(o.csv && SameFile(csv.fd(), STDERR_FILENO)), utf8);
   const double per_run = DrawsPerRun(o, shape);
 
   const SteadyClock::time_point start = SteadyClock::now();
@@ -171,7 +175,8 @@ int RunGameBatch(const RunsOptions& o, std::FILE* report_out, bool utf8) {
   bool stopping = false;
   for (;;) {
     const bool ended = batch->WaitUntilDone(std::chrono::milliseconds(100));
-    if (!stopping && BatchStopSignal() != 0) {
+    if (o.csv) rows.WriteReady(*batch);
+    if (!stopping && (BatchStopSignal() != 0 || !rows.ok())) {
       batch->Stop();
       stopping = true;
     }
@@ -182,6 +187,17 @@ int RunGameBatch(const RunsOptions& o, std::FILE* report_out, bool utf8) {
   batch->Join();
   const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
   progress.Clear();
+  if (o.csv) rows.WriteRest(*batch);
+  if (!rows.ok() && rows.error() != ECANCELED) {
+    if (rows.error() == EPIPE) return 128 + SIGPIPE;
+    std::fprintf(stderr, "kelbo runs: cannot write the CSV file %s: %s\n", o.csv->c_str(),
+                 std::strerror(rows.error()));
+    return 1;
+  }
+  if (o.csv && !csv.Commit()) {
+    std::fprintf(stderr, "kelbo runs: cannot write the CSV file %s: %s\n", o.csv->c_str(), std::strerror(errno));
+    return 1;
+  }
   const bool partial = std::any_of(batch->Results().begin(), batch->Results().end(), [](const GameRunResult& r) {
     return r.end == RunEnd::kStopped || r.end == RunEnd::kNone;
   });
@@ -249,7 +265,6 @@ int RunsMain(const std::vector<std::string>& args, const std::function<void()>& 
   if (!parsed.options) return BadCommandLine(parsed.problem);
   const RunsOptions o = *parsed.options;
 
-  if (o.csv && !DefaultBatch(o)) return BadCommandLine("--csv writes the default game's batch only, for now");
   // Caught before the CSV file opens: a temporary file beside it must not
   // outlive a Ctrl-C, and a FIFO's open that waits for a reader gives way.
   CatchBatchSignals();
@@ -273,7 +288,7 @@ int RunsMain(const std::vector<std::string>& args, const std::function<void()>& 
       (o.csv && csv.fd() == STDOUT_FILENO) || (o.svg && GoesToStandardOutput(*o.svg));
   std::FILE* report_out = file_on_stdout ? stderr : stdout;
   const bool utf8 = Utf8Locale();
-  if (!DefaultBatch(o)) return RunGameBatch(o, report_out, utf8);
+  if (!DefaultBatch(o)) return RunGameBatch(o, csv, report_out, utf8);
 
   BatchPlan plan;
   plan.seed = o.seed ? *o.seed : SeedFromClock();

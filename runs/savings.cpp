@@ -1,6 +1,7 @@
 #include "runs/savings.h"
 
 #include <bit>
+#include <cstdio>
 
 namespace kelbo {
 
@@ -27,9 +28,10 @@ std::optional<InterestRate> ParseInterestRate(std::string_view text) {
 
 std::string InterestRateText(InterestRate rate) {
   std::string text = std::to_string(rate.millionths / 1'000'000);
-  std::string fraction = std::to_string(rate.millionths % 1'000'000);
-  if (fraction == "0") return text;
-  fraction.insert(0, 6 - fraction.size(), '0');
+  if (rate.millionths % 1'000'000 == 0) return text;
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%06u", static_cast<unsigned>(rate.millionths % 1'000'000));
+  std::string fraction = digits;
   while (fraction.back() == '0') fraction.pop_back();
   return text + "." + fraction;
 }

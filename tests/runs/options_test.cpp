@@ -151,11 +151,12 @@ TEST(OptionTableTest, TheUsageShowsEveryRowBrokenAtEightyColumns) {
             "  so that a batch can be split, --of states the whole batch's size, --svg\n"
             "  draws the waits as a picture.\n");
   EXPECT_EQ(ReportUsage(),
-            "usage: kelbo report FILE... [--svg FILE] [--verify K|all]\n"
+            "usage: kelbo report FILE... [--game G] [--svg FILE] [--verify K|all]\n"
             "  the CSVs of one batch (kelbo runs N --seed S --first K --of TOTAL --csv FILE),\n"
             "  in any order, - for standard input, joined into the whole batch's report;\n"
-            "  --svg draws the waits as a picture, --verify plays K rows (chosen by the\n"
-            "  batch seed) or all again on every core and refuses the batch if one differs.\n");
+            "  --game gives the game file of a batch of a game not built in, --svg draws\n"
+            "  the waits as a picture, --verify plays K rows (chosen by the batch seed) or\n"
+            "  all again on every core and refuses the batch if one differs.\n");
   std::istringstream lines(RunsUsage() + ReportUsage() + SubcommandsText());
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
