@@ -260,17 +260,17 @@ inline std::uint64_t DrawsOn(Engine& e, Xoshiro256& gen_in, std::uint64_t n) {
       const std::uint64_t v = main * 3 + extra;
       std::uint32_t* const pair_counts = counts + w * 4 * 1024;
       const unsigned pairs = w + 1 < words ? 4 : (last_lanes + 1) / 2;
-      if (kOneWord || pairs == 4) {
-#pragma GCC unroll 4
-        for (unsigned p = 0; p < 4; ++p) {
-          const std::uint64_t two = v >> (16 * p);
-          ++pair_counts[p * 1024 + (two & 0x1F) + ((two >> 3) & 0x3E0)];
-        }
-      } else {
-        for (unsigned p = 0; p < pairs; ++p) {
-          const std::uint64_t two = v >> (16 * p);
-          ++pair_counts[p * 1024 + (two & 0x1F) + ((two >> 3) & 0x3E0)];
-        }
+      const auto count_pair = [&](unsigned p) {
+        const std::uint64_t two = v >> (16 * p);
+        ++pair_counts[p * 1024 + (two & 0x1F) + ((two >> 3) & 0x3E0)];
+      };
+      // The pairs of tickets there are (a table of a pair with none would
+      // be stored every draw at one count, each draw waiting on the last).
+      switch (pairs) {
+        case 4: count_pair(3); [[fallthrough]];
+        case 3: count_pair(2); [[fallthrough]];
+        case 2: count_pair(1); [[fallthrough]];
+        default: count_pair(0);
       }
       // A zero byte of x: exact for whether there is one.
       const std::uint64_t x = v ^ top;

@@ -92,8 +92,10 @@ TEST(GameRunTest, TheFastDrawsOfEveryShapeGiveThePlainDraws) {
       Xoshiro256 gen;
       gen.Seed(game.drums.main_numbers * 10 + game.drums.main_drawn);
       const GameTicket typed = RandomTicket(game.drums, gen);
-      for (const TicketPlan& plan : {TicketPlan{1, {}}, TicketPlan{5, {}}, TicketPlan{9, {typed, typed}},
-                                     TicketPlan{17, {typed}}}) {
+      // One word of lanes holds 1 to 4 pairs of tickets; 9 and 17 are
+      // words of four pairs and one ticket over.
+      for (const TicketPlan& plan : {TicketPlan{1, {}}, TicketPlan{4, {typed}}, TicketPlan{5, {}}, TicketPlan{8, {}},
+                                     TicketPlan{9, {typed, typed}}, TicketPlan{17, {typed}}}) {
         const GamePlayer player(game, plan);
         std::vector<std::uint64_t> fast(player.Tiers()), plain(player.Tiers());
         for (std::uint64_t run = 0; run < 6; ++run) {
