@@ -112,8 +112,23 @@ std::string GameCsvHeader(const GameShape& g) {
          ",interest,tickets,typed_tickets,game,game_fingerprint,drawing_version,format\n";
 }
 
+std::string GameCsvTail(const CsvBatch& batch) {
+  const GameShape& g = *batch.game;
+  return std::to_string(batch.batch_seed) + "," + (batch.total ? std::to_string(*batch.total) : "") + "," +
+         (batch.years != 0 ? std::to_string(batch.years) : "") + "," +
+         (batch.jackpot ? std::to_string(*batch.jackpot) : "") + "," +
+         (g.interest ? InterestRateText(*g.interest) : std::string()) + "," + std::to_string(g.tickets) + "," +
+         g.typed_text + "," + CsvField(g.game.name) + "," + RulesFingerprint(g.game) + "," +
+         std::to_string(kDrawingVersion) + "," + std::to_string(kGameCsvFormat) + "\n";
+}
+
 std::string GameCsvRow(std::uint64_t run, std::uint64_t seed, const GameRunResult& r,
                        std::span<const std::uint64_t> tallies, const CsvBatch& batch) {
+  return GameCsvRow(run, seed, r, tallies, batch, GameCsvTail(batch));
+}
+
+std::string GameCsvRow(std::uint64_t run, std::uint64_t seed, const GameRunResult& r,
+                       std::span<const std::uint64_t> tallies, const CsvBatch& batch, const std::string& tail) {
   const GameShape& g = *batch.game;
   const WideSum spent = GameSpending(g, r.draws);
   const WideSum won = GameWinnings(g, tallies, batch.jackpot.value_or(0));
@@ -124,20 +139,15 @@ std::string GameCsvRow(std::uint64_t run, std::uint64_t seed, const GameRunResul
   out += DecimalNumber(spent) + "," + DecimalNumber(won) + "," +
          (won >= spent ? DecimalNumber(won - spent) : "-" + DecimalNumber(spent - won)) + "," +
          (g.interest ? DecimalNumber(GameSaved(g, r.draws)) : std::string()) + ",";
-  out += std::to_string(r.jackpot_tickets) + "," + std::to_string(batch.batch_seed) + "," +
-         (batch.total ? std::to_string(*batch.total) : "") + "," +
-         (batch.years != 0 ? std::to_string(batch.years) : "") + "," +
-         (batch.jackpot ? std::to_string(*batch.jackpot) : "") + "," +
-         (g.interest ? InterestRateText(*g.interest) : std::string()) + "," + std::to_string(g.tickets) + "," +
-         g.typed_text + "," + CsvField(g.game.name) + "," + RulesFingerprint(g.game) + "," +
-         std::to_string(kDrawingVersion) + "," + std::to_string(kGameCsvFormat) + "\n";
-  return out;
+  out += std::to_string(r.jackpot_tickets) + ",";
+  return out += tail;
 }
 
 bool CsvWriter::Row(const GameBatch& batch, std::uint64_t i) {
   const GameRunResult& r = batch.Result(i);
   if (r.end == RunEnd::kStopped || r.end == RunEnd::kNone) return true;
-  if (!Put(GameCsvRow(first_ + i, RunSeed(batch_.batch_seed, first_ + i), r, batch.Tallies(i), batch_)))
+  if (tail_.empty()) tail_ = GameCsvTail(batch_);
+  if (!Put(GameCsvRow(first_ + i, RunSeed(batch_.batch_seed, first_ + i), r, batch.Tallies(i), batch_, tail_)))
     return false;
   ++in_piece_;
   return true;

@@ -44,6 +44,10 @@ std::string SmallestUnitName(const Lottery& game);
 std::string GameCsvHeader(const GameShape& game);
 std::string GameCsvRow(std::uint64_t run, std::uint64_t seed, const GameRunResult& r,
                        std::span<const std::uint64_t> tallies, const CsvBatch& batch);
+// The same with the row's end, the batch's columns, made once (GameCsvTail).
+std::string GameCsvRow(std::uint64_t run, std::uint64_t seed, const GameRunResult& r,
+                       std::span<const std::uint64_t> tallies, const CsvBatch& batch, const std::string& tail);
+std::string GameCsvTail(const CsvBatch& batch);
 // A drawing as the CSV writes it: "3 14 15 92 + 6", the bonus after a +.
 std::string DrawingText(const Drums& d, const GameDrawing& w);
 // A field as CSV quotes it when it holds a comma, a quote or a blank at an end.
@@ -92,6 +96,7 @@ class CsvWriter {
   std::uint64_t next_ = 0;
   std::string piece_;
   std::uint64_t in_piece_ = 0, written_ = 0;
+  std::string tail_;  // a format-3 row's batch columns
   int error_ = 0;
 };
 
