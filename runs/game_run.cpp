@@ -13,6 +13,8 @@
 
 namespace kelbo {
 
+static_assert(sizeof(GameRunResult) == 40, "a batch of millions of runs must fit");
+
 namespace {
 
 // Draws between two looks at the stop flag.
