@@ -98,21 +98,23 @@ double LogChanceWaitLonger(double p, double w) { return w * std::log1p(-p); }
 double ChanceWaitLonger(double p, double w) { return std::exp(LogChanceWaitLonger(p, w)); }
 double ChanceWaitWithin(double p, double w) { return -std::expm1(LogChanceWaitLonger(p, w)); }
 
-namespace {
-constexpr double kDrawingsF = static_cast<double>(kDrawings);
-}  // namespace
-
-void ExactWaits::Add(unsigned jackpot_drawings, std::uint64_t runs) {
-  by_drawings_[std::min(jackpot_drawings, 5u)] += runs;
+void ExactWaits::Add(std::uint64_t jackpot_drawings, std::uint64_t runs) {
+  // Every run wins in at least one drawing.
+  const std::uint64_t d = std::max<std::uint64_t>(jackpot_drawings, 1);
+  if (by_drawings_.size() < d) by_drawings_.resize(d);
+  by_drawings_[d - 1] += runs;
   total_ += runs;
 }
 
+// Each sum runs over d from 1 up, so that the figures do not depend on the
+// order the runs came in.
 double ExactWaits::Cdf(std::uint64_t w) const {
   if (total_ == 0) return 0;
   double won = 0;
-  for (unsigned d = 1; d <= 5; ++d)
-    if (by_drawings_[d] != 0)
-      won += static_cast<double>(by_drawings_[d]) * ChanceWaitWithin(d / kDrawingsF, static_cast<double>(w));
+  for (std::size_t i = 0; i < by_drawings_.size(); ++i)
+    if (by_drawings_[i] != 0)
+      won += static_cast<double>(by_drawings_[i]) *
+             ChanceWaitWithin(static_cast<double>(i + 1) / drawings_, static_cast<double>(w));
   return won / static_cast<double>(total_);
 }
 
@@ -128,7 +130,8 @@ std::uint64_t ExactWaits::Quantile(double q) const {
 double ExactWaits::Mean() const {
   if (total_ == 0) return 0;
   double sum = 0;
-  for (unsigned d = 1; d <= 5; ++d) sum += static_cast<double>(by_drawings_[d]) * (kDrawingsF / d);
+  for (std::size_t i = 0; i < by_drawings_.size(); ++i)
+    sum += static_cast<double>(by_drawings_[i]) * (drawings_ / static_cast<double>(i + 1));
   return sum / static_cast<double>(total_);
 }
 
@@ -136,9 +139,9 @@ double ExactWaits::MeanCapped(std::uint64_t cap) const {
   if (total_ == 0) return 0;
   double sum = 0;
   // The sum over k < cap of P(wait > k) = (1 - (1 - p)^cap) / p.
-  for (unsigned d = 1; d <= 5; ++d) {
-    const double p = d / kDrawingsF;
-    sum += static_cast<double>(by_drawings_[d]) * (ChanceWaitWithin(p, static_cast<double>(cap)) / p);
+  for (std::size_t i = 0; i < by_drawings_.size(); ++i) {
+    const double p = static_cast<double>(i + 1) / drawings_;
+    sum += static_cast<double>(by_drawings_[i]) * (ChanceWaitWithin(p, static_cast<double>(cap)) / p);
   }
   return sum / static_cast<double>(total_);
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "game/game_state.h"
 #include "game/lottery.h"
@@ -54,22 +55,26 @@ double ChanceWaitLonger(double p, double w);
 double ChanceWaitWithin(double p, double w);
 
 // The waits of a batch's runs as the exact odds give them: the wait of a run
-// whose sets win in d of the kDrawings drawings is geometric with
-// p = d / kDrawings, and the batch's is the mixture over its runs.
+// whose tickets win in d of the game's drawings (kDrawings unless given) is
+// geometric with p = d / drawings, and the batch's is the mixture over its
+// runs.
 class ExactWaits {
  public:
-  void Add(unsigned jackpot_drawings, std::uint64_t runs = 1);
+  ExactWaits() = default;
+  explicit ExactWaits(std::uint64_t drawings) : drawings_(static_cast<double>(drawings)) {}
+  void Add(std::uint64_t jackpot_drawings, std::uint64_t runs = 1);
   std::uint64_t runs() const { return total_; }
-  // The share of runs expected to have had their jackpot by week w.
+  // The share of runs expected to have had their jackpot by draw w.
   double Cdf(std::uint64_t w) const;
   // The smallest w with Cdf(w) >= q, for 0 < q < 1.
   std::uint64_t Quantile(double q) const;
   double Mean() const;
-  // The mean of min(wait, cap): the weeks a run of at most cap weeks plays.
+  // The mean of min(wait, cap): the draws a run of at most cap draws plays.
   double MeanCapped(std::uint64_t cap) const;
 
  private:
-  std::array<std::uint64_t, 6> by_drawings_{};  // 1..5
+  double drawings_ = static_cast<double>(kDrawings);
+  std::vector<std::uint64_t> by_drawings_;  // runs by their d, from d = 1
   std::uint64_t total_ = 0;
 };
 

@@ -438,6 +438,11 @@ WeekWayChoice ChooseWeekWay(std::string_view name, const ProcessorFacts& cpu) {
 
 void UseWeekWay(const WeekWay* way) { g_in_use.store(way, std::memory_order_relaxed); }
 
+const WeekWay& WeekWayInUse() {
+  const WeekWay* way = g_in_use.load(std::memory_order_relaxed);
+  return way != nullptr ? *way : ChosenWeekWay();
+}
+
 std::uint64_t PlayWeeks(GameState& game, Xoshiro256& gen, std::uint64_t n) {
   const WeekWay* way = g_in_use.load(std::memory_order_relaxed);
   return (way != nullptr ? *way : ChosenWeekWay()).play(game, gen, n);

@@ -124,6 +124,8 @@ WeekWayChoice ChooseWeekWay(std::string_view name, const ProcessorFacts& cpu);
 // Every stretch from now on on this way (the start-up's choice, a test's or
 // a benchmark's), or, given null, on the chosen one again.
 void UseWeekWay(const WeekWay* way);
+// The way in use: the one given to UseWeekWay, or the chosen one.
+const WeekWay& WeekWayInUse();
 
 // Up to n weeks on the system's generator, on the way in use: as PlayWeeksOn.
 std::uint64_t PlayWeeks(GameState& game, Xoshiro256& gen, std::uint64_t n);

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "runs/game_run.h"
 #include "runs/statistics.h"
 
 namespace kelbo {
@@ -23,6 +25,9 @@ class CsvJoin {
   bool Read(int fd, const std::string& name);
   // The same from text in memory (tests; the whole file).
   bool ReadText(const std::string& text, const std::string& name);
+  // A game that is not built in, so that rows of its batch (format 3, which
+  // name a game and the fingerprint of its rules) join; before the first Read.
+  void KnowGame(const Lottery& game) { known_.push_back(game); }
   // Keeps `rows` rows, those of the smallest seeds (a choice the batch seed
   // makes), or every row (kAllRows), for Verify; before the first Read.
   static constexpr std::uint64_t kAllRows = UINT64_MAX;
@@ -56,17 +61,38 @@ class CsvJoin {
     std::uint64_t run = 0, seed = 0, line = 0;
     std::uint32_t file = 0;
     RunResult result;
+    // A format-3 row: what its run played, as the row writes it; apart, so
+    // that a format-2 row kept costs 80 bytes.
+    struct Game {
+      GameRunResult result;
+      std::string numbers;
+      std::vector<std::uint64_t> tallies;
+    };
+    std::unique_ptr<Game> game;
   };
-  void Keep(const Kept& row);
+  void Keep(Kept row);
   void TrimKept();
 
   bool Line(Feed& f, const char* begin, const char* end);
   bool Row(Feed& f, const char* begin, const char* end);
+  bool GameRow(Feed& f, const char* begin, const char* end);
+  // The checks every row's place in its batch passes, whatever its format.
+  bool RunOfBatch(Feed& f, std::uint64_t run, std::uint64_t seed, std::uint64_t batch_seed,
+                  std::optional<std::uint64_t> total);
+  void AddSpan(Feed& f, std::uint64_t run);
+  bool VerifyGame(unsigned jobs);
   bool Fail(const Feed& f, const std::string& what);
   bool FailAt(std::uint32_t file, std::uint64_t line, const std::string& what);
   std::string Where(std::uint32_t file, std::uint64_t line) const;
 
   std::vector<std::string> names_;
+  std::vector<Lottery> known_;
+  // Of format 3: the batch's game and the fields that state it, as its first
+  // row wrote them; the player that replays its rows' tickets.
+  int format_ = 0;  // of the files read so far: 2 or 3, 0 before the first
+  std::vector<std::string> game_fields_;
+  std::optional<GamePlayer> player_;
+  std::string game_header_;
   std::vector<Span> spans_;
   BatchStatistics stats_;
   bool have_batch_ = false;

@@ -1,7 +1,9 @@
 #include "runs/options.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "gamefile/game_file.h"
 #include "toolkit/core/number_text.h"
 
 namespace kelbo {
@@ -35,6 +37,7 @@ std::string Synopsis(std::string_view lead, std::string_view operands, const std
       if (!options[i + 1].value.empty()) item += " " + std::string(options[i + 1].value);
     }
     item += std::string(closing, ']');
+    if (options[i].repeatable) item += "...";
     if (line.size() + 1 + item.size() > kColumns && line.size() > indent.size()) {
       out += line + "\n";
       line = indent + item;
@@ -67,11 +70,32 @@ std::string SvgFile(Options& o, std::string_view v) {
 
 constexpr const char* kAny64 = "a whole number from 0 to 18446744073709551615";
 
+// A value kept as it is given, for what the game makes of it.
+template <std::optional<std::string> RunsOptions::Given::*field>
+std::string KeptForGame(RunsOptions& o, std::string_view v) {
+  o.given.*field = std::string(v);
+  return {};
+}
+
 constexpr OptionRow<RunsOptions> kRunsOptions[] = {
+    {"--game", "G",
+     [](RunsOptions& o, std::string_view v) -> std::string {
+       if (v.empty()) return "needs a game's name or a game file";
+       o.given.game = std::string(v);
+       return {};
+     }},
+    {"--tickets", "T", KeptForGame<&RunsOptions::Given::tickets>},
+    {"--ticket", "NUMBERS",
+     [](RunsOptions& o, std::string_view v) -> std::string {
+       o.given.ticket.emplace_back(v);
+       return {};
+     },
+     false, true},
     {"--years", "Y",
      [](RunsOptions& o, std::string_view v) {
        return WholeNumberOption(v, 1, kMaxRunYears, "a whole number of years from 1 to 1000000000", &o.years);
      }},
+    {"--interest", "R", KeptForGame<&RunsOptions::Given::interest>},
     {"--seed", "S",
      [](RunsOptions& o, std::string_view v) { return WholeNumberOption(v, 0, UINT64_MAX, kAny64, &o.seed); }},
     {"--jobs", "J",
@@ -87,10 +111,7 @@ constexpr OptionRow<RunsOptions> kRunsOptions[] = {
        o.csv = std::string(v);
        return {};
      }},
-    {"--jackpot", "AMOUNT",
-     [](RunsOptions& o, std::string_view v) {
-       return WholeNumberOption(v, 0, kMaxJackpot, "a whole number of dollars up to 10^15", &o.jackpot);
-     }},
+    {"--jackpot", "AMOUNT", KeptForGame<&RunsOptions::Given::jackpot>},
     {"--first", "K",
      [](RunsOptions& o, std::string_view v) { return WholeNumberOption(v, 0, UINT64_MAX, kAny64, &o.first); }},
     {"--of", "TOTAL",
@@ -111,15 +132,26 @@ std::string RunsOperand(RunsOptions& o, std::string_view a) {
 
 constexpr Subcommand<RunsOptions> kRuns = {
     "runs", "N", kRunsOptions, RunsOperand,
-    "  N runs of five random sets, each to its first jackpot or for Y years;\n"
-    "  --seed makes the batch repeatable, --jobs sets the threads (default: every\n"
-    "  core), --csv writes a row per run (- for standard output, the report then\n"
-    "  going to standard error), --jackpot counts a jackpot as that many dollars,\n"
-    "  --first numbers the runs from K so that a batch can be split, --of states\n"
-    "  the whole batch's size, --svg draws the waits as a picture.\n",
+    "  N runs of a game (G: a built-in game's name or a game file; default kelbo),\n"
+    "  each to its first jackpot or for Y years, with T tickets a draw (1 to 1000;\n"
+    "  default: the game's own): those typed with --ticket as \"1 2 3 4 5 + 6\" (the\n"
+    "  bonus drum's numbers after +), held by every run, the rest random;\n"
+    "  --interest sets beside the money what it would have become saved at R % a\n"
+    "  year (--years only); --seed makes the batch repeatable, --jobs sets the\n"
+    "  threads (default: every core), --csv writes a row per run (- for standard\n"
+    "  output, the report then going to standard error), --jackpot counts a\n"
+    "  jackpot as AMOUNT of the game's currency, --first numbers the runs from K\n"
+    "  so that a batch can be split, --of states the whole batch's size, --svg\n"
+    "  draws the waits as a picture.\n",
     "N runs at once, each to its first jackpot or for Y years, beside the odds"};
 
 constexpr OptionRow<ReportOptions> kReportOptions[] = {
+    {"--game", "G",
+     [](ReportOptions& o, std::string_view v) -> std::string {
+       if (v.empty()) return "needs a game's name or a game file";
+       o.game = std::string(v);
+       return {};
+     }},
     {"--svg", "FILE", SvgFile<ReportOptions>},
     {"--verify", "K|all",
      [](ReportOptions& o, std::string_view v) -> std::string {
@@ -140,8 +172,9 @@ constexpr Subcommand<ReportOptions> kReport = {
     },
     "  the CSVs of one batch (kelbo runs N --seed S --first K --of TOTAL --csv FILE),\n"
     "  in any order, - for standard input, joined into the whole batch's report;\n"
-    "  --svg draws the waits as a picture, --verify plays K rows (chosen by the\n"
-    "  batch seed) or all again on every core and refuses the batch if one differs.\n",
+    "  --game gives the game file of a batch of a game not built in, --svg draws\n"
+    "  the waits as a picture, --verify plays K rows (chosen by the batch seed) or\n"
+    "  all again on every core and refuses the batch if one differs.\n",
     "the CSVs of one batch's shards joined into the whole batch's report"};
 
 // A value kept as it is given, for what the game makes of it.
@@ -196,6 +229,37 @@ std::string OddsUsage() { return UsageOf(kOdds); }
 const Subcommand<RunsOptions>& RunsCommand() { return kRuns; }
 const Subcommand<ReportOptions>& ReportCommand() { return kReport; }
 
+namespace {
+
+// The currency as a message names it.
+std::string CurrencyWords(const Lottery& game) {
+  if (game.currency == "$") return "dollars";
+  if (game.currency == "\u00A3") return "pounds";
+  if (game.currency == "\u20AC") return "euros";
+  return "units of " + game.currency;
+}
+
+// A figure told roughly, to two digits: "54,000", "1.9 million".
+std::string RoughFigure(double v) {
+  if (v < 10) return FixedText(v, 1);
+  std::string word;
+  if (v >= 1e12) {
+    v /= 1e12;
+    word = " trillion";
+  } else if (v >= 1e9) {
+    v /= 1e9;
+    word = " billion";
+  } else if (v >= 1e6) {
+    v /= 1e6;
+    word = " million";
+  }
+  if (v < 10) return FixedText(v, 1) + word;
+  const double step = std::pow(10.0, std::floor(std::log10(v)) - 1);
+  return GroupedFixedText(std::round(v / step) * step, 0) + word;
+}
+
+}  // namespace
+
 ParsedRuns ParseRunsCommandLine(const std::vector<std::string>& args) {
   ParsedRuns p = ParseOptions(kRuns, args);
   if (!p.options) return p;
@@ -206,6 +270,65 @@ ParsedRuns ParseRunsCommandLine(const std::vector<std::string>& args) {
     return p;
   };
   if (o.runs == 0) return fail("the number of runs N is missing");
+
+  // What the game makes of the rest.
+  if (o.given.game) {
+    GameRead read = FindGame(*o.given.game);
+    if (!read.game) return fail(read.problem);
+    o.game = std::move(*read.game);
+  }
+  const Lottery& game = o.game;
+  std::uint64_t count = game.tickets;
+  if (o.given.tickets) {
+    const std::optional<std::uint64_t> t = WholeNumber(*o.given.tickets);
+    if (!t || *t < 1 || *t > kMaxTicketsPerDraw)
+      return fail("--tickets needs a whole number of tickets a draw from 1 to " + std::to_string(kMaxTicketsPerDraw) +
+                  ", not " + QuotedText(*o.given.tickets, 40));
+    count = *t;
+  } else {
+    // Typed tickets beyond the game's own are the draw's tickets.
+    count = std::max<std::uint64_t>(count, o.given.ticket.size());
+    if (count > kMaxTicketsPerDraw)
+      return fail(game.name + "'s own " + GroupedNumber(count) + " tickets a draw are more than a run holds, " +
+                  std::to_string(kMaxTicketsPerDraw) + ": --tickets T sets fewer");
+  }
+  o.tickets.count = static_cast<unsigned>(count);
+  for (const std::string& text : o.given.ticket) {
+    TicketRead read = ParseTicket(game, text);
+    if (!read.ticket) return fail("--ticket " + QuotedText(text, 60) + ": " + read.problem);
+    o.tickets.typed.push_back(*read.ticket);
+  }
+  if (o.tickets.typed.size() > count)
+    return fail("--ticket is given " + Plural(o.tickets.typed.size(), "time", "times") + ", more than the " +
+                Plural(count, "ticket", "tickets") + " a draw of --tickets");
+  if (o.given.jackpot) {
+    const std::optional<std::uint64_t> j = WholeNumber(*o.given.jackpot);
+    if (!j || *j > kMaxJackpot)
+      return fail("--jackpot needs a whole number of " + CurrencyWords(game) + " up to 10^15, not " +
+                  QuotedText(*o.given.jackpot, 40));
+    o.jackpot = *j;
+  }
+  if (o.given.interest) {
+    o.interest = ParseInterestRate(*o.given.interest);
+    if (!o.interest)
+      return fail("--interest needs a percentage a year from 0 to " + std::to_string(kMaxInterestPercent) +
+                  ", with at most six decimals, not " + QuotedText(*o.given.interest, 40));
+    if (o.years == 0) {
+      // Runs that go on to their jackpots have no end to save up to.
+      const std::uint64_t different = std::min<std::uint64_t>(count, Tickets(game.drums));
+      const double years = JackpotWaitDraws(game, different).Value() / (52.0 * game.draws_per_week);
+      return fail("--interest needs --years: without it each run plays to its jackpot, some " + RoughFigure(years) +
+                  " years away with " + Plural(count, "ticket", "tickets") + " a draw");
+    }
+    // Sums of many runs' savings stay far from wrapping.
+    const std::uint64_t per_year = 52 * std::uint64_t{game.draws_per_week};
+    const WideSum most = WideSum{kMaxSavings} * static_cast<std::uint64_t>(game.units);
+    const WideSum per_draw = WideSum{static_cast<std::uint64_t>(game.price)} * count;
+    if (per_draw > most ||
+        SavedValue(static_cast<std::uint64_t>(per_draw), o.years * per_year, *o.interest, per_year) > most)
+      return fail("--interest " + *o.given.interest + " over --years " + std::to_string(o.years) +
+                  " grows the ticket money past 10^15, the most a sum may be: a lower rate or fewer years");
+  }
   // A shard of a stated batch lies within it; a batch without --first is its own whole.
   if (o.of && (o.first > *o.of || o.runs > *o.of - o.first))
     return fail("--first " + std::to_string(o.first) + " and N " + std::to_string(o.runs) +

@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "game/lottery.h"
+#include "game/ticket_text.h"
+#include "runs/savings.h"
+
 namespace kelbo {
 
 // One option: its name, its value's name as the usage shows it, and what it sets.
@@ -24,6 +28,8 @@ struct OptionRow {
   // The usage shows it within the row before, which it goes with:
   // [--first K [--of TOTAL]].
   bool within_previous = false;
+  // Given any number of times, each value set in turn: [--ticket NUMBERS]...
+  bool repeatable = false;
 };
 
 // A subcommand's command line.
@@ -64,6 +70,7 @@ bool IsOption(std::string_view arg);
 struct Shown {
   std::string_view name, value;
   bool within_previous;
+  bool repeatable;
 };
 // "LEAD OPERANDS [--name VALUE]...", broken at 80 columns under the first
 // option.
@@ -71,7 +78,8 @@ std::string Synopsis(std::string_view lead, std::string_view operands, const std
 }  // namespace command_line
 
 // The one parse of a subcommand's arguments, args[0] its word: --name value
-// or --name=value, each option at most once, in any order among the
+// or --name=value, each option at most once (a repeatable one any number of
+// times), in any order among the
 // operands; "--" ends the options. --help or -h anywhere before it asks for
 // the usage whatever else is wrong.
 template <class Options>
@@ -104,7 +112,7 @@ ParsedOptions<Options> ParseOptions(const Subcommand<Options>& command, const st
       } else {
         std::string_view value;
         if (!command.options[r].value.empty()) value = eq != std::string_view::npos ? arg.substr(eq + 1) : args[++i];
-        if (out.Given(name)) {
+        if (out.Given(name) && !command.options[r].repeatable) {
           problem = std::string(name) + " is given twice";
         } else {
           out.given.push_back(command.options[r].name);
@@ -127,7 +135,7 @@ ParsedOptions<Options> ParseOptions(const Subcommand<Options>& command, const st
 template <class Options>
 std::string SynopsisOf(const Subcommand<Options>& command, std::string_view lead) {
   std::vector<command_line::Shown> shown;
-  for (const OptionRow<Options>& row : command.options) shown.push_back({row.name, row.value, row.within_previous});
+  for (const OptionRow<Options>& row : command.options) shown.push_back({row.name, row.value, row.within_previous, row.repeatable});
   return command_line::Synopsis(std::string(lead) + std::string(command.word), command.operands, shown);
 }
 
@@ -154,7 +162,14 @@ std::string WholeNumberOption(std::string_view text, std::uint64_t lo, std::uint
 
 struct RunsOptions {
   std::uint64_t runs = 0;
+  // The game played, built in or from a file: the default game's unless --game.
+  Lottery game = KelboLottery();
+  // The tickets a draw (the game's own unless --tickets) and the typed ones,
+  // held by every run in the order given; the rest are random, drawn per run.
+  TicketPlan tickets;
   std::uint64_t years = 0;  // 0: each run goes on to its jackpot
+  // What the ticket money would have become saved instead; --years only.
+  std::optional<InterestRate> interest;
   std::optional<std::uint64_t> seed;
   unsigned jobs = 0;  // 0: every core the process may use
   std::optional<std::string> csv;  // "-": standard output
@@ -164,12 +179,22 @@ struct RunsOptions {
   // given without --of. A batch without --first is its own whole.
   std::optional<std::uint64_t> of;
   std::optional<std::string> svg;  // the histogram of the waits as SVG
+
+  // The values read once the game is known, as given.
+  struct Given {
+    std::optional<std::string> game, tickets, jackpot, interest;
+    std::vector<std::string> ticket;
+  } given;
 };
 
 // The most a batch accepts, so that no sum of its money or weeks can wrap.
 inline constexpr std::uint64_t kMaxRunYears = 1'000'000'000;
+// In whole units of the game's currency.
 inline constexpr std::uint64_t kMaxJackpot = 1'000'000'000'000'000;
 inline constexpr unsigned kMaxJobs = 1024;
+// The most the saved ticket money may grow to, in whole units of the
+// currency, so that its sums in smallest units cannot wrap.
+inline constexpr std::uint64_t kMaxSavings = 1'000'000'000'000'000;
 
 const Subcommand<RunsOptions>& RunsCommand();
 
@@ -185,6 +210,8 @@ std::string RunsUsage();
 
 struct ReportOptions {
   std::vector<std::string> files;  // "-": standard input
+  // The game of rows whose game is not built in: a game file (or a name).
+  std::optional<std::string> game;
   std::optional<std::string> svg;  // the histogram of the waits as SVG
   // The rows played again from their seeds: 0 none, UINT64_MAX every one.
   std::uint64_t verify = 0;

@@ -13,6 +13,7 @@
 #include <exception>
 #include <optional>
 
+#include "gamefile/game_file.h"
 #include "runs/batch.h"
 #include "runs/file_in_place.h"
 #include "runs/join.h"
@@ -117,6 +118,14 @@ int ReportMain(const std::vector<std::string>& args) {
 
   CsvJoin join(bytes);
   join.KeepForVerify(parsed.options->verify);
+  if (parsed.options->game) {
+    const GameRead game = FindGame(*parsed.options->game);
+    if (!game.game) {
+      close_all();
+      return BadReportLine(game.problem);
+    }
+    join.KnowGame(*game.game);
+  }
   bool joined = true;
   for (std::size_t i = 0; i < files.size() && joined; ++i)
     joined = join.Read(fds[i], files[i] == "-" ? "standard input" : files[i]);

@@ -18,6 +18,8 @@
 #include <system_error>
 
 #include "runs/batch.h"
+#include "runs/game_fingerprint.h"
+#include "runs/game_run.h"
 #include "runs/csv.h"
 #include "runs/file_in_place.h"
 #include "runs/options.h"
@@ -72,13 +74,14 @@ class Progress {
  public:
   Progress(bool on, bool utf8) : on_(on), utf8_(utf8) {}
   void Show(const Batch& batch, double weeks_per_run, double seconds) {
+    Show(batch.WeeksPlayed(), batch.RunsDone(), batch.plan().runs, weeks_per_run, seconds, "weeks");
+  }
+  void Show(std::uint64_t played, std::uint64_t done, std::uint64_t runs, double per_run, double seconds,
+            const std::string& unit) {
     if (!on_ || seconds <= 0) return;
-    const auto weeks = static_cast<double>(batch.WeeksPlayed());
-    const double rate = weeks / seconds;
-    const std::uint64_t done = batch.RunsDone();
-    const double left =
-        rate > 0 && seconds > 0.5 ? static_cast<double>(batch.plan().runs - done) * weeks_per_run / rate : -1;
-    const std::string line = ProgressLine(done, batch.plan().runs, rate, left, utf8_);
+    const double rate = static_cast<double>(played) / seconds;
+    const double left = rate > 0 && seconds > 0.5 ? static_cast<double>(runs - done) * per_run / rate : -1;
+    const std::string line = ProgressLine(done, runs, rate, left, utf8_, unit);
     std::fputs(OverwriteLine(line, shown_).c_str(), stderr);
     std::fflush(stderr);
     shown_ = DisplayColumns(line);
@@ -114,6 +117,113 @@ std::string Compact(double v) {
   return buf;
 }
 
+// Whether the options ask for the default game's batch: its rules and its
+// five random sets. Every other batch is a game's.
+bool DefaultBatch(const RunsOptions& o) {
+  return HasDefaultRules(o.game) && o.tickets.count == kSetsPerWeek && o.tickets.typed.empty() && !o.interest;
+}
+
+// The draws a run of a game's batch is expected to play, for the time left.
+double DrawsPerRun(const RunsOptions& o, const BatchShape& shape) {
+  const LotteryOdds odds = ExactOdds(o.game);
+  const double p = static_cast<double>(odds.jackpot_ways) * std::max<double>(1, o.tickets.count) /
+                   static_cast<double>(odds.drawings);
+  const double mean = p > 0 ? 1 / p : 0;
+  const std::uint64_t cap = CapOf(shape);
+  return cap != 0 ? std::min(mean, static_cast<double>(cap)) : mean;
+}
+
+// A batch of any other game, or of the default game's rules with other
+// tickets: the same steps as the default game's batch, in draws.
+int RunGameBatch(const RunsOptions& o, OutputFile& csv, std::FILE* report_out, bool utf8) {
+  GameBatchPlan plan;
+  plan.game = o.game;
+  plan.tickets = o.tickets;
+  plan.seed = o.seed ? *o.seed : SeedFromClock();
+  plan.first = o.first;
+  plan.runs = o.runs;
+  plan.max_draws = o.years * 52 * o.game.draws_per_week;
+  plan.jobs = o.jobs != 0 ? o.jobs : UsableCores();
+  BatchShape shape = ShapeOf(o, plan.seed);
+  shape.game = GameShapeOf(o);
+  const std::string unit = WaitUnit(shape);
+  // Format 3: the rows state the game, its tickets and --interest.
+  CsvWriter rows(csv, o.first, CsvBatch{plan.seed, o.of, o.years, o.jackpot, shape.game},
+                 [] { return BatchStopSignal() != 0; });
+  if (o.csv) rows.WriteHeader();
+  Progress progress(isatty(STDERR_FILENO) != 0 && !(o.csv && SameFile(csv.fd(), STDERR_FILENO)), utf8);
+  const double per_run = DrawsPerRun(o, shape);
+
+  const SteadyClock::time_point start = SteadyClock::now();
+  std::optional<GameBatch> batch;
+  sigset_t stops, before;
+  sigemptyset(&stops);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, sig);
+  pthread_sigmask(SIG_BLOCK, &stops, &before);
+  try {
+    batch.emplace(plan);
+  } catch (const std::system_error& e) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    std::fprintf(stderr, "kelbo runs: cannot start %u jobs: %s\n", plan.jobs, e.what());
+    return 1;
+  } catch (const std::exception&) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    std::fprintf(stderr, "kelbo runs: not enough memory for %llu runs\n", static_cast<unsigned long long>(o.runs));
+    return 1;
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  bool stopping = false;
+  for (;;) {
+    const bool ended = batch->WaitUntilDone(std::chrono::milliseconds(100));
+    if (o.csv) rows.WriteReady(*batch);
+    if (!stopping && (BatchStopSignal() != 0 || !rows.ok())) {
+      batch->Stop();
+      stopping = true;
+    }
+    if (ended) break;
+    progress.Show(batch->DrawsPlayed(), batch->RunsDone(), plan.runs, per_run,
+                  std::chrono::duration<double>(SteadyClock::now() - start).count(), unit);
+  }
+  batch->Join();
+  const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+  progress.Clear();
+  if (o.csv) rows.WriteRest(*batch);
+  if (!rows.ok() && rows.error() != ECANCELED) {
+    if (rows.error() == EPIPE) return 128 + SIGPIPE;
+    std::fprintf(stderr, "kelbo runs: cannot write the CSV file %s: %s\n", o.csv->c_str(),
+                 std::strerror(rows.error()));
+    return 1;
+  }
+  if (o.csv && !csv.Commit()) {
+    std::fprintf(stderr, "kelbo runs: cannot write the CSV file %s: %s\n", o.csv->c_str(), std::strerror(errno));
+    return 1;
+  }
+  const bool partial = std::any_of(batch->Results().begin(), batch->Results().end(), [](const GameRunResult& r) {
+    return r.end == RunEnd::kStopped || r.end == RunEnd::kNone;
+  });
+  const BatchStatistics stats = StatisticsOf(shape, *batch);
+  const std::string report =
+      FormatReport(stats, TimeLine(batch->DrawsPlayed(), seconds, batch->plan().jobs, unit), partial, utf8);
+  errno = 0;
+  const bool written = std::fwrite(report.data(), 1, report.size(), report_out) == report.size() &&
+                       std::fflush(report_out) == 0;
+  if (!written) {
+    if (errno == EPIPE) return 128 + SIGPIPE;
+    const int why = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "kelbo runs: cannot write the report: %s\n", std::strerror(why));
+    return 1;
+  }
+  if (o.svg) {
+    const std::string why = WriteFileInPlace(*o.svg, WaitsSvg(stats, partial));
+    if (!why.empty()) {
+      std::fprintf(stderr, "kelbo runs: cannot write the SVG file %s: %s\n", o.svg->c_str(), why.c_str());
+      return 1;
+    }
+  }
+  const int sig = BatchStopSignal();
+  return sig != 0 ? 128 + sig : 0;
+}
+
 }  // namespace
 
 std::string OverwriteLine(const std::string& line, std::size_t shown) {
@@ -122,9 +232,9 @@ std::string OverwriteLine(const std::string& line, std::size_t shown) {
 }
 
 std::string ProgressLine(std::uint64_t done, std::uint64_t runs, double weeks_per_second,
-                         double seconds_left, bool utf8) {
+                         double seconds_left, bool utf8, const std::string& unit) {
   std::string text = " " + GroupedNumber(done) + "/" + GroupedNumber(runs) + " runs, " +
-                     Compact(weeks_per_second) + " weeks/s";
+                     Compact(weeks_per_second) + " " + unit + "/s";
   if (seconds_left >= 0) {
     char buf[48];
     if (seconds_left < 120)
@@ -178,6 +288,7 @@ int RunsMain(const std::vector<std::string>& args, const std::function<void()>& 
       (o.csv && csv.fd() == STDOUT_FILENO) || (o.svg && GoesToStandardOutput(*o.svg));
   std::FILE* report_out = file_on_stdout ? stderr : stdout;
   const bool utf8 = Utf8Locale();
+  if (!DefaultBatch(o)) return RunGameBatch(o, csv, report_out, utf8);
 
   BatchPlan plan;
   plan.seed = o.seed ? *o.seed : SeedFromClock();

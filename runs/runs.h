@@ -22,7 +22,7 @@ int RunsMain(const std::vector<std::string>& args, const std::function<void()>& 
 // The progress line on standard error: a bar, the runs done, the speed and
 // the time left (negative: not known yet); fits 79 columns.
 std::string ProgressLine(std::uint64_t done, std::uint64_t runs, double weeks_per_second,
-                         double seconds_left, bool utf8);
+                         double seconds_left, bool utf8, const std::string& unit = "weeks");
 // What puts `line` on the terminal over a progress line of `shown` columns:
 // a carriage return, the line, and blanks over what it leaves of the old one.
 std::string OverwriteLine(const std::string& line, std::size_t shown);

@@ -65,28 +65,77 @@ SignedAmount AmountOf(std::int64_t net) {
 
 void BatchStatistics::Add(std::uint64_t index, const RunResult& r) {
   if (r.end == RunEnd::kNone) return;
-  ++played;
   exact.Add(r.jackpot_drawings);
   if (r.jackpot_drawings < 5) ++coinciding;
-  weeks += r.weeks;
-  const WideSum s = Spending(WideSum{r.weeks});
-  const WideSum g = Winnings<WideSum>(r.three, r.four, r.five, r.six, shape.jackpot.value_or(0));
+  AddPlayed(index, r.weeks, r.end, Spending(WideSum{r.weeks}),
+            Winnings<WideSum>(r.three, r.four, r.five, r.six, shape.jackpot.value_or(0)));
+}
+
+void BatchStatistics::AddGame(std::uint64_t index, const GameRunResult& r, std::span<const std::uint64_t> tallies) {
+  if (r.end == RunEnd::kNone) return;
+  const GameShape& g = *shape.game;
+  // Distinct tickets win the jackpot in different drawings.
+  const Outcome top = TopOutcome(g.game.drums);
+  exact.Add(std::uint64_t{r.jackpot_tickets} * OutcomeWays(g.game.drums, top.main, top.bonus));
+  if (r.jackpot_tickets < g.tickets) ++coinciding;
+  if (tiers.size() < tallies.size()) tiers.resize(tallies.size());
+  for (std::size_t i = 0; i < tallies.size(); ++i) tiers[i] += tallies[i];
+  if (g.interest) {
+    saved += GameSaved(g, r.draws);
+    draws_played.push_back(r.draws);
+  }
+  AddPlayed(index, r.draws, r.end, GameSpending(g, r.draws), GameWinnings(g, tallies, shape.jackpot.value_or(0)));
+}
+
+void BatchStatistics::AddPlayed(std::uint64_t index, std::uint64_t draws, RunEnd end, WideSum s, WideSum g) {
+  ++played;
+  weeks += draws;
   spent += s;
   gained += g;
-  weeks_squared.Add(WideSum{r.weeks} * r.weeks);
+  weeks_squared.Add(WideSum{draws} * draws);
   spent_squared.Add(s * s);
   gained_squared.Add(g * g);
   spent_gained.Add(s * g);
   if (keep_nets) nets.push_back(ClampedNet(s, g));
   if (g > s) ++ahead;  // a run that broke even is not ahead
-  if (r.end == RunEnd::kStopped) ++stopped;
-  if (r.end != RunEnd::kJackpot) return;
+  if (end == RunEnd::kStopped) ++stopped;
+  if (end != RunEnd::kJackpot) return;
   ++won;
-  waits.push_back(r.weeks);
+  waits.push_back(draws);
   // Ties go to the lower run, whatever order the runs come in.
   const std::uint64_t run = shape.first + index;
-  if (r.weeks < shortest || (r.weeks == shortest && run < shortest_run)) shortest = r.weeks, shortest_run = run;
-  if (r.weeks > longest || (r.weeks == longest && run < longest_run)) longest = r.weeks, longest_run = run;
+  if (draws < shortest || (draws == shortest && run < shortest_run)) shortest = draws, shortest_run = run;
+  if (draws > longest || (draws == longest && run < longest_run)) longest = draws, longest_run = run;
+}
+
+std::uint64_t CapOf(const BatchShape& shape) {
+  return shape.years * 52 * (shape.game ? shape.game->game.draws_per_week : 1);
+}
+
+WideSum GameSpending(const GameShape& g, std::uint64_t draws) {
+  return WideSum{draws} * g.tickets * static_cast<WideSum>(g.game.price);
+}
+
+WideSum GameWinnings(const GameShape& g, std::span<const std::uint64_t> tallies, std::uint64_t jackpot) {
+  WideSum won = 0;
+  for (std::size_t i = 0; i < tallies.size() && i < g.game.prizes.size(); ++i) {
+    const Prize& p = g.game.prizes[i].prize;
+    switch (p.kind) {
+      case PrizeKind::kAmount: won += WideSum{tallies[i]} * static_cast<WideSum>(p.amount); break;
+      case PrizeKind::kFreeTicket: won += WideSum{tallies[i]} * static_cast<WideSum>(g.game.price); break;
+      case PrizeKind::kJackpot:
+        won += WideSum{tallies[i]} * jackpot * static_cast<WideSum>(g.game.units);
+        break;
+      case PrizeKind::kNothing: break;
+    }
+  }
+  return won;
+}
+
+WideSum GameSaved(const GameShape& g, std::uint64_t draws) {
+  if (!g.interest) return 0;
+  return SavedValue(g.tickets * static_cast<std::uint64_t>(g.game.price), draws, *g.interest,
+                    std::uint64_t{52} * g.game.draws_per_week);
 }
 
 void BatchStatistics::Finish() {
@@ -120,7 +169,29 @@ void BatchStatistics::Finish() {
   net_per_run = w >= c ? SignedAmount{w - c, false} : SignedAmount{c - w, true};
   ahead_percent = 100.0 * static_cast<double>(ahead) / static_cast<double>(played);
   back_per_dollar = spent != 0 ? static_cast<double>(gained) / static_cast<double>(spent) : 0;
-  exact_back_per_dollar = ExpectedReturnPerDollar(shape.jackpot.value_or(0));
+  if (shape.game) {
+    const GameShape& g = *shape.game;
+    odds = ExactOdds(g.game, WideSum{shape.jackpot.value_or(0)} * static_cast<WideSum>(g.game.units));
+    exact_back_per_dollar = odds.return_per_unit.Value();
+    tiers.resize(g.game.prizes.size());
+    tier_expected.assign(g.game.prizes.size(), 0.0);
+    // The table's ways over its drawings, times every ticket of every draw.
+    const double chances = static_cast<double>(weeks) * static_cast<double>(g.tickets);
+    for (std::size_t i = 0; i < g.game.prizes.size(); ++i) {
+      const Outcome o = g.game.prizes[i].outcome;
+      tier_expected[i] = static_cast<double>(OutcomeWays(g.game.drums, o.main, o.bonus)) /
+                         static_cast<double>(odds.drawings) * chances;
+    }
+    if (g.interest) {
+      saved_per_run = (saved + played / 2) / played;
+      // The value grows with the draws: the median run's draws give it.
+      const auto mid = draws_played.begin() + static_cast<std::ptrdiff_t>(MedianRank() - 1);
+      std::nth_element(draws_played.begin(), mid, draws_played.end());
+      saved_median = GameSaved(g, *mid);
+    }
+  } else {
+    exact_back_per_dollar = ExpectedReturnPerDollar(shape.jackpot.value_or(0));
+  }
   if (!nets.empty()) {
     const auto mid = nets.begin() + static_cast<std::ptrdiff_t>(MedianRank() - 1);
     std::nth_element(nets.begin(), mid, nets.end());
@@ -207,6 +278,21 @@ WaitBins BinWaits(const std::vector<std::uint64_t>& sorted, const ExactWaits& ex
     out.tallest = std::max({out.tallest, static_cast<double>(b.count), b.expected});
   }
   return out;
+}
+
+BatchStatistics EmptyStatistics(const BatchShape& shape) {
+  BatchStatistics s;
+  s.shape = shape;
+  s.cap_weeks = CapOf(shape);
+  if (shape.game) s.exact = ExactWaits(Drawings(shape.game->game.drums));
+  return s;
+}
+
+BatchStatistics StatisticsOf(const BatchShape& shape, const GameBatch& batch) {
+  BatchStatistics s = EmptyStatistics(shape);
+  for (std::size_t i = 0; i < batch.Results().size(); ++i) s.AddGame(i, batch.Result(i), batch.Tallies(i));
+  s.Finish();
+  return s;
 }
 
 BatchStatistics StatisticsOf(const BatchShape& shape, const std::vector<RunResult>& results) {

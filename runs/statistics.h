@@ -4,14 +4,30 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
+#include "game/lottery.h"
 #include "game/odds.h"
 #include "runs/batch.h"
+#include "runs/game_run.h"
 #include "runs/intervals.h"
+#include "runs/savings.h"
 #include "toolkit/core/number_text.h"
 
 namespace kelbo {
+
+// A batch other than the default game's five random sets: its game, its
+// tickets and what the money is set beside.
+struct GameShape {
+  Lottery game;
+  std::uint64_t tickets = 0;  // a draw, the typed ones included
+  std::uint64_t typed = 0;    // held by every run
+  // The typed tickets as the CSV writes them: "1 2 3 4 5 + 6;7 8 9 10 11 + 12".
+  std::string typed_text;
+  std::optional<InterestRate> interest;
+};
 
 // What the statistics need to know of the batch beside its runs.
 struct BatchShape {
@@ -23,7 +39,15 @@ struct BatchShape {
   // The runs of the whole batch this one is a shard of: none when unstated;
   // runs when it is its own whole.
   std::optional<std::uint64_t> total;
+  // Any other batch than the default game's five random sets: then the
+  // waits are in draws, the money in the game's smallest units and the
+  // jackpot in whole units of its currency.
+  std::optional<GameShape> game;
 };
+
+// The draws a run may play under the shape's years (52 weeks a year of the
+// game's draws), or 0.
+std::uint64_t CapOf(const BatchShape& shape);
 
 // A bound of a 95 % interval for a quantile of the waits: an order
 // statistic's wait, none (the batch is too small to give one), or past the
@@ -66,9 +90,10 @@ struct BatchStatistics {
   // numbers in the batch, --first counted in) that had them.
   std::uint64_t shortest = UINT64_MAX, longest = 0, shortest_run = 0, longest_run = 0;
   std::vector<std::uint64_t> waits;  // of the runs that won, sorted
-  // Of every run played, in dollars, for the median net; a batch whose
-  // results are all at hand leaves it empty (keep_nets false) and finds the
-  // median among them instead, saving 8 bytes a run.
+  // Of every run played, in dollars (a game's: smallest units), for the
+  // median net; a batch of the default game whose results are all at hand
+  // leaves it empty (keep_nets false) and finds the median among them
+  // instead, saving 8 bytes a run.
   std::vector<std::int64_t> nets;
   bool keep_nets = true;
   ExactWaits exact;
@@ -105,15 +130,29 @@ struct BatchStatistics {
   double ks_distance = 0, ks_p = 1;
   std::optional<double> won_p;
 
+  // Of a game's batch (shape.game): each prize row's tally over every run
+  // beside the count the exact odds expect over the draws played, in the
+  // order of the game's prize rows; the game's exact table; and under
+  // --interest what the ticket money saved instead came to, in smallest
+  // units (the mean and median per run, rounded half up).
+  std::vector<WideSum> tiers;
+  std::vector<double> tier_expected;
+  LotteryOdds odds;
+  WideSum saved = 0, saved_per_run = 0, saved_median = 0;
+  std::vector<std::uint64_t> draws_played;  // under --interest, for its median
+
   // Adds one run, `index` its number within the batch (0-based, --first not
   // counted); runs never begun are skipped.
   void Add(std::uint64_t index, const RunResult& r);
+  // The same for a run of a game's batch, with its tallies by prize row.
+  void AddGame(std::uint64_t index, const GameRunResult& r, std::span<const std::uint64_t> tallies);
   // The figures, once every run is in.
   void Finish();
   // The rank (from 1) of the median net among the runs played: ceil(n / 2).
   std::uint64_t MedianRank() const { return (played + 1) / 2; }
 
  private:
+  void AddPlayed(std::uint64_t index, std::uint64_t draws, RunEnd end, WideSum spent, WideSum gained);
   WaitBound BoundAt(std::uint64_t rank) const;
   void FinishUncertainty();
 };
@@ -143,5 +182,18 @@ WaitBins BinWaits(const std::vector<std::uint64_t>& sorted_waits, const ExactWai
                   std::uint64_t about, double upper);
 
 BatchStatistics StatisticsOf(const BatchShape& shape, const std::vector<RunResult>& results);
+// A game's batch (shape.game set), once joined.
+BatchStatistics StatisticsOf(const BatchShape& shape, const GameBatch& batch);
+// The statistics ready for a shape's runs: its cap and its game's law.
+BatchStatistics EmptyStatistics(const BatchShape& shape);
+
+// A run's money in a game's smallest units: its tickets' price each draw,
+// and its tallies times their rows' prizes (a jackpot at `jackpot` whole
+// units of the currency, a free ticket at a ticket's price).
+WideSum GameSpending(const GameShape& g, std::uint64_t draws);
+WideSum GameWinnings(const GameShape& g, std::span<const std::uint64_t> tallies, std::uint64_t jackpot);
+// What the ticket money of a run of `draws` draws saved under --interest
+// came to, in smallest units (0 without it).
+WideSum GameSaved(const GameShape& g, std::uint64_t draws);
 
 }  // namespace kelbo

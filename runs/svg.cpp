@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "runs/report.h"
 #include "toolkit/core/number_text.h"
 
 namespace kelbo {
@@ -34,6 +35,21 @@ std::string Label(double x, double y, const std::string& text, const char* ancho
          "</text>\n";
 }
 
+// A text of the user's (a game's name) as XML holds it.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string WaitsSvg(const BatchStatistics& s, bool partial) {
@@ -58,7 +74,12 @@ std::string WaitsSvg(const BatchStatistics& s, bool partial) {
   auto y_of = [&](double count) { return kBottom - count / y_top * (kBottom - kTop); };
 
   const BatchShape& o = s.shape;
-  std::string title = "KELBO runs: " + Plural(s.played, "run", "runs") + ", batch seed " +
+  // A game's waits are in draws (the default rules' in weeks), its years of
+  // 52 weeks of its draws.
+  const std::string unit = WaitUnit(o);
+  const double per_year = o.game ? 52.0 * o.game->game.draws_per_week : 52.0;
+  std::string title = "KELBO runs: " + Plural(s.played, "run", "runs") +
+                      (o.game ? " of " + Escaped(o.game->game.name) : std::string()) + ", batch seed " +
                       std::to_string(o.batch_seed) + ", each to its first jackpot" +
                       (cap != 0 ? " or " + Plural(o.years, "year", "years") : std::string());
   std::string out =
@@ -70,7 +91,7 @@ std::string WaitsSvg(const BatchStatistics& s, bool partial) {
   out += Label(kWidth / 2, 26, title, "middle", " font-size=\"15\" font-weight=\"bold\"");
   out += Label(kWidth / 2, 46,
                partial ? "partial: stopped before the end; runs under way count as not won"
-                       : "weeks to the jackpot, this batch beside the exact odds",
+                       : unit + " to the jackpot, this batch beside the exact odds",
                "middle", partial ? " fill=\"#b00000\"" : "");
   // The legend, above the bars.
   out += "<rect x=\"" + Num(kLeft) + "\" y=\"62\" width=\"14\" height=\"10\" fill=\"#3b6fa8\"/>\n";
@@ -121,13 +142,13 @@ std::string WaitsSvg(const BatchStatistics& s, bool partial) {
     out += "<line x1=\"" + Num(x) + "\" y1=\"" + Num(kBottom) + "\" x2=\"" + Num(x) + "\" y2=\"" +
            Num(kBottom + 5) + "\" stroke=\"#000000\"/>\n";
     out += Label(x, kBottom + 18, Short(static_cast<double>(w)));
-    out += Label(x, kBottom + 33, Short(static_cast<double>(w) / 52) + " yrs", "middle", " fill=\"#555555\"");
+    out += Label(x, kBottom + 33, Short(static_cast<double>(w) / per_year) + " yrs", "middle", " fill=\"#555555\"");
   }
   if (open_end && cap == 0)
     out += Label(x_of((static_cast<double>(bins) + 0.5) * static_cast<double>(width)), kBottom + 18, "more", "middle",
                  " fill=\"#555555\"");
   out += Label((kLeft + kRight) / 2, kBottom + 55,
-               "weeks to the jackpot (years below), bars of " + GroupedNumber(width) + " weeks");
+               unit + " to the jackpot (years below), bars of " + GroupedNumber(width) + " " + unit);
   // The runs that did not win.
   if (s.won < s.played) {
     const std::string expected =

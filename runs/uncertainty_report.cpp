@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "runs/game_fingerprint.h"
 #include "toolkit/core/number_text.h"
 
 namespace kelbo {
@@ -45,9 +46,13 @@ std::string UncertaintyText(const BatchStatistics& s) {
     if (i == 1)
       out += Row(s.censored ? "mean played" : "mean", Tenths(s.mean_interval.lo), Tenths(s.mean_interval.hi));
   }
-  if (s.spent != 0)
-    out += Row("dollar back", "$" + GroupedFixedText(std::max(0.0, s.back_interval.lo), 4),
-               "$" + GroupedFixedText(s.back_interval.hi, 4));
+  const GameShape* g = s.shape.game ? &*s.shape.game : nullptr;
+  if (s.spent != 0) {
+    const std::string sign = g ? g->game.currency : "$";
+    const std::string label = g ? "back per " + AmountText(g->game, g->game.units) : "dollar back";
+    out += Row(label.c_str(), sign + GroupedFixedText(std::max(0.0, s.back_interval.lo), 4),
+               sign + GroupedFixedText(s.back_interval.hi, 4));
+  }
   if (!s.has_test) return out;
   double least = s.ks_p;
   if (s.won_p) {
@@ -59,7 +64,9 @@ std::string UncertaintyText(const BatchStatistics& s) {
   }
   if (s.tested > 0)
     out += ", Kolmogorov-Smirnov D = " + FixedText(s.ks_distance, 4) + ", " + PValueText(s.ks_p) + "\n";
-  if (s.tested > 0) out += "  (on whole weeks the test is conservative: its p-values err high).\n";
+  if (s.tested > 0)
+    out += std::string("  (on whole ") + (g && !HasDefaultRules(g->game) ? "draws" : "weeks") +
+           " the test is conservative: its p-values err high).\n";
   if (least < 0.001) out += "  ** p below 0.001: this spread disagrees with the exact odds **\n";
   return out;
 }

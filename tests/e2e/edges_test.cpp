@@ -121,8 +121,8 @@ TEST(KeyHelp, HelpOptionPrintsUsageAndKeysWithoutTheFullScreen) {
   EXPECT_TRUE(st.ExitedWith(0)) << st.Describe();
   EXPECT_EQ(s.Output().find("\x1b[?1049h"), std::string::npos) << "no alternate screen";
   // Every subcommand too, with its options.
-  for (const char* text : {"KELBO [R|I] [N]", "KELBO --help", "kelbo runs N [--years Y]", "[--jackpot AMOUNT]",
-                           "kelbo report FILE... [--svg FILE]", "Main screen:", "F8, Alt+8", "F10, Alt+0", "Alt+D",
+  for (const char* text : {"KELBO [R|I] [N]", "KELBO --help", "kelbo runs N [--game G]", "[--jackpot AMOUNT]",
+                           "kelbo report FILE... [--game G] [--svg FILE]", "Main screen:", "F8, Alt+8", "F10, Alt+0", "Alt+D",
                            "the key help page"})
     EXPECT_NE(s.Output().find(text), std::string::npos) << text << " in\n" << s.Output();
   // Without a terminal too.

@@ -345,6 +345,55 @@ TEST(ReportJoin, APictureWhereStandardOutputGoesGetsNoReport) {
   }
 }
 
+// A game file's batch from the command line: shards in format 3 whose bytes
+// are the whole batch's, joined with the game's file into the whole
+// batch's report; without the file, or beside other tickets, refused.
+TEST(ReportJoin, AGameFilesShardsJoinWithItsFileAndNotWithout) {
+  Folder dir;
+  // uk-lotto's rules under another name: no built-in game of that name.
+  std::string game = ReadFile(std::string(KELBO_SOURCE_DIR) + "/examples/games/uk-lotto.toml");
+  const std::size_t name = game.find("name = \"uk-lotto\"");
+  ASSERT_NE(name, std::string::npos);
+  game.replace(name, 17, "name = \"my, lotto\"");
+  WriteFile(dir / "mine.toml", game);
+  const std::vector<std::string> common = {"--game", dir / "mine.toml", "--tickets", "3", "--ticket", "1 2 3 4 5 6",
+                                           "--years", "3", "--interest", "1.5", "--seed", "9", "--jackpot", "2000000"};
+  auto runs = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"runs"};
+    for (const std::string& a : extra) args.push_back(a);
+    args.insert(args.end(), common.begin(), common.end());
+    return RunPlain(Kelbo(args), "", 60s);
+  };
+  const PlainResult whole = runs({"80", "--csv", dir / "whole.csv"});
+  ASSERT_TRUE(whole.status.ExitedWith(0)) << whole.err;
+  ASSERT_TRUE(runs({"50", "--first", "30", "--of", "80", "--csv", dir / "b.csv"}).status.ExitedWith(0));
+  ASSERT_TRUE(runs({"30", "--first", "0", "--of", "80", "--csv", dir / "a.csv"}).status.ExitedWith(0));
+  const std::string a = ReadFile(dir / "a.csv"), b = ReadFile(dir / "b.csv");
+  EXPECT_EQ(a + b.substr(b.find('\n') + 1), ReadFile(dir / "whole.csv"));
+  EXPECT_NE(a.find(",\"my, lotto\","), std::string::npos) << a;
+  EXPECT_EQ(a.rfind("run,seed,draws,jackpot_ticket,", 0), 0u) << a;
+
+  const PlainResult without = RunPlain(Kelbo({"report", dir / "b.csv", dir / "a.csv"}), "", 30s);
+  EXPECT_TRUE(without.status.ExitedWith(2));
+  EXPECT_NE(without.err.find("is not built in: give its file with --game"), std::string::npos) << without.err;
+  const PlainResult joined =
+      RunPlain(Kelbo({"report", dir / "b.csv", dir / "a.csv", "--game", dir / "mine.toml", "--verify", "all"}), "", 60s);
+  ASSERT_TRUE(joined.status.ExitedWith(0)) << joined.err;
+  EXPECT_EQ(Figures(joined.out), Figures(whole.out));
+  EXPECT_NE(joined.out.find("80 runs of my, lotto, 3 tickets a draw (1 typed, 2 random),"), std::string::npos)
+      << joined.out;
+  EXPECT_NE(joined.out.find("  saved "), std::string::npos) << joined.out;
+
+  // Another number of tickets is another batch.
+  std::vector<std::string> other = {"runs", "50", "--first", "30", "--of", "80", "--csv", dir / "c.csv"};
+  for (const std::string& x : common) other.push_back(x == "3" && other.back() == "--tickets" ? "4" : x);
+  ASSERT_TRUE(RunPlain(Kelbo(other), "", 60s).status.ExitedWith(0));
+  const PlainResult mixed =
+      RunPlain(Kelbo({"report", dir / "a.csv", dir / "c.csv", "--game", dir / "mine.toml"}), "", 30s);
+  EXPECT_TRUE(mixed.status.ExitedWith(2));
+  EXPECT_NE(mixed.err.find("c.csv:2: tickets \"4\", but "), std::string::npos) << mixed.err;
+}
+
 TEST(ReportJoin, AShardsOwnReportAndPictureSayWhatTheyCover) {
   Folder dir;
   const PlainResult bad = RunPlain(Kelbo({"runs", "10", "--first", "35", "--of", "40"}), "", 30s);

@@ -73,6 +73,10 @@ TEST(RunsCommandLine, EachBadOneGetsItsProblemTheUsageAndExitTwoAndNoFile) {
       {"5", "--jobs", "0"},
       {"3", "--first", "18446744073709551615"},
       {"5", "--jackpot", "1000000000000001"},
+      {"5", "--game", "nope"},
+      {"5", "--game", "powerball", "--ticket", "1 2 3 4 5 + 27"},
+      {"5", "--tickets", "1", "--ticket", "1 2 3 4 5 6", "--ticket", "7 8 9 10 11 12"},
+      {"5", "--interest", "3"},
   };
   for (std::vector<std::string> args : cases) {
     args.insert(args.end(), {"--csv", csv});
@@ -81,7 +85,7 @@ TEST(RunsCommandLine, EachBadOneGetsItsProblemTheUsageAndExitTwoAndNoFile) {
     const std::vector<std::string> lines = Lines(r.err);
     ASSERT_GE(lines.size(), 2u) << r.err;
     EXPECT_EQ(lines[0].rfind("kelbo runs: ", 0), 0u) << r.err;
-    EXPECT_EQ(lines[1].rfind("usage: kelbo runs N [--years Y]", 0), 0u) << r.err;
+    EXPECT_EQ(lines[1].rfind("usage: kelbo runs N [--game G]", 0), 0u) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(Exists(csv)) << ::testing::PrintToString(args);
   }
@@ -98,7 +102,7 @@ TEST(RunsCommandLine, EachBadOneGetsItsProblemTheUsageAndExitTwoAndNoFile) {
 TEST(RunsCommandLine, HelpPrintsTheUsageOnStandardOutput) {
   const PlainResult r = RunPlain(Runs({"--help"}), "", 10s);
   EXPECT_TRUE(r.status.ExitedWith(0)) << r.status.Describe();
-  EXPECT_EQ(r.out.rfind("usage: kelbo runs N [--years Y]", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("usage: kelbo runs N [--game G]", 0), 0u) << r.out;
   EXPECT_EQ(r.err, "");
 }
 

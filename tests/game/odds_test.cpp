@@ -39,6 +39,30 @@ TEST(ExactWaitsTest, RunsWithCoincidingSetsCountUnderTheirOwnOdds) {
   EXPECT_GT(mix.Quantile(0.5), five.Quantile(0.5));
 }
 
+// Another game's drawings, and runs of many tickets: p = d / drawings for
+// any d, a hundred distinct tickets a hundred times as likely as one.
+TEST(ExactWaitsTest, AnyGamesDrawingsAndAnyNumberOfDistinctTickets) {
+  constexpr std::uint64_t kPowerball = 292'201'338;  // C(69, 5) 26
+  const struct {
+    std::uint64_t drawings, d;
+  } cases[] = {{kPowerball, 1}, {kPowerball, 2}, {kPowerball, 100}, {13'983'816, 5}, {13'983'816, 40}, {8'145'060, 7}};
+  for (const auto& c : cases) {
+    ExactWaits law(c.drawings);
+    law.Add(c.d, 1000);
+    const double p = static_cast<double>(c.d) / static_cast<double>(c.drawings);
+    EXPECT_NEAR(law.Mean(), 1 / p, 1e-6 / p) << c.drawings << " " << c.d;
+    // The median: the smallest w with (1 - p)^w <= 1/2.
+    const auto median = static_cast<std::uint64_t>(std::ceil(std::log(0.5) / std::log1p(-p)));
+    EXPECT_EQ(law.Quantile(0.5), median) << c.drawings << " " << c.d;
+    EXPECT_NEAR(law.Cdf(median), 0.5, p) << c.drawings << " " << c.d;
+  }
+  // A mixture of one ticket and a hundred: the mean of the two means.
+  ExactWaits mix(kPowerball);
+  mix.Add(100);
+  mix.Add(1);
+  EXPECT_NEAR(mix.Mean(), (kPowerball + kPowerball / 100.0) / 2, 1e-3);
+}
+
 TEST(ExactWaitsTest, ReturnPerDollarAndBreakEven) {
   EXPECT_NEAR(ExpectedReturnPerDollar(0), 3'523'850.0 / 13'983'816.0, 1e-12);
   EXPECT_EQ(BreakEvenJackpot(), 10'459'966u);

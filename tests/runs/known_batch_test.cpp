@@ -1,6 +1,7 @@
-// A stored batch: 5,000 runs of a year under batch seed 5, its CSV and its
-// report (the Time line aside) as tests/runs/fixtures holds them, made again
-// on 1, 2 and 8 jobs. The runs are handed out several at a time, so a job
+// The stored batches: 5,000 runs of the default game for a year under batch
+// seed 5, and a small batch of each built-in game and of a game file
+// (fixtures/stored_batches.txt), their CSVs and reports (the Time line aside)
+// as tests/runs/fixtures holds them, made again on 1, 2 and 8 jobs. The runs are handed out several at a time, so a job
 // that lost a run of its block, a seed or a drawing that moved, a row or a
 // figure formatted otherwise, shows here.
 //
@@ -19,9 +20,11 @@
 
 #include "runs/batch.h"
 #include "runs/csv.h"
+#include "runs/game_run.h"
 #include "runs/options.h"
 #include "runs/output_file.h"
 #include "runs/report.h"
+#include "runs/statistics.h"
 
 namespace kelbo {
 namespace {
@@ -99,6 +102,102 @@ TEST(RunsBatchTest, AFreshBatchGivesTheStoredCsvAndReportOnAnyJobs) {
                                          << FirstDifference(report, report_stored);
   }
   unlink(csv_path.c_str());
+}
+
+struct StoredBatch {
+  std::string name;
+  std::vector<std::string> args;  // "runs" first
+};
+
+// The words of a line as a shell splits them: blanks apart, "..." one word.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false, any = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (c == ' ' && !quoted) {
+      if (any) words.push_back(word);
+      word.clear();
+      any = false;
+    } else {
+      word += c;
+      any = true;
+    }
+  }
+  if (any) words.push_back(word);
+  return words;
+}
+
+// The batches stored_batches.txt lists, a game file's name made its path.
+std::vector<StoredBatch> StoredBatches() {
+  std::istringstream in(Read(std::string(KELBO_RUNS_FIXTURES) + "/stored_batches.txt"));
+  std::vector<StoredBatch> out;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t colon = line.find(':');
+    StoredBatch b{line.substr(0, colon), {"runs"}};
+    for (std::string& w : Words(line.substr(colon + 1))) {
+      if (b.args.back() == "--game" && w.ends_with(".toml")) w = std::string(KELBO_RUNS_FIXTURES) + "/" + w;
+      b.args.push_back(w);
+    }
+    out.push_back(std::move(b));
+  }
+  return out;
+}
+
+// Every other stored batch (another game, typed tickets, --interest): its
+// CSV of format 3 and its report, through the engine of any game.
+TEST(RunsBatchTest, EveryStoredBatchOfAnyGameIsMadeAgainOnAnyJobs) {
+  const std::vector<StoredBatch> stored = StoredBatches();
+  ASSERT_GE(stored.size(), 2u) << "stored_batches.txt unread";
+  std::size_t games = 0;
+  for (const StoredBatch& b : stored) {
+    const ParsedRuns parsed = ParseRunsCommandLine(b.args);
+    ASSERT_TRUE(parsed.options) << b.name << ": " << parsed.problem;
+    const RunsOptions& o = *parsed.options;
+    // The default batch is the test above's.
+    if (IsDefaultBatch(o.game, o.tickets, o.interest)) continue;
+    ++games;
+    const std::string fixture = std::string(KELBO_RUNS_FIXTURES) + "/" + b.name;
+    const std::string csv_stored = Read(fixture + ".csv");
+    const std::string report_stored = Read(fixture + ".report");
+    ASSERT_FALSE(csv_stored.empty()) << fixture;
+    ASSERT_FALSE(report_stored.empty()) << fixture;
+    const std::string csv_path = ::testing::TempDir() + "kelbo_known_game_" + std::to_string(getpid()) + ".csv";
+    for (unsigned jobs : {1u, 2u, 8u}) {
+      GameBatchPlan plan;
+      plan.game = o.game;
+      plan.tickets = o.tickets;
+      plan.seed = *o.seed;
+      plan.first = o.first;
+      plan.runs = o.runs;
+      plan.max_draws = o.years * 52 * o.game.draws_per_week;
+      plan.jobs = jobs;
+      GameBatch batch(plan);
+      batch.Join();
+      const BatchShape shape = ShapeOf(o, plan.seed);
+      {
+        OutputFile out;
+        ASSERT_TRUE(out.Open(csv_path));
+        CsvWriter rows(out, o.first, CsvBatch{plan.seed, o.of, o.years, o.jackpot, shape.game});
+        ASSERT_TRUE(rows.WriteHeader() && rows.WriteRest(batch));
+        EXPECT_EQ(rows.rows_written(), o.runs);
+        ASSERT_TRUE(out.Commit());
+      }
+      const std::string csv = Read(csv_path);
+      EXPECT_TRUE(csv == csv_stored) << b.name << " on " << jobs << " jobs, the CSV at "
+                                     << FirstDifference(csv, csv_stored);
+      const std::string report =
+          WithoutTime(FormatReport(StatisticsOf(shape, batch), "Time: -\n", false, true));
+      EXPECT_TRUE(report == report_stored) << b.name << " on " << jobs << " jobs, the report at "
+                                           << FirstDifference(report, report_stored);
+    }
+    unlink(csv_path.c_str());
+  }
+  EXPECT_GE(games, 1u);
 }
 
 }  // namespace

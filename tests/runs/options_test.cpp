@@ -21,6 +21,7 @@ struct TrialOptions {
   std::uint64_t count = 0;
   std::string name;
   bool list = false;
+  std::vector<std::string> tags;
   std::vector<std::string> operands;
 };
 
@@ -42,6 +43,13 @@ constexpr OptionRow<TrialOptions> kTrialRows[] = {
        o.list = true;
        return std::string();
      }},
+    {"--tag", "T",
+     [](TrialOptions& o, std::string_view v) -> std::string {
+       if (v == "bad") return "needs a good tag";
+       o.tags.emplace_back(v);
+       return {};
+     },
+     false, true},
 };
 
 constexpr Subcommand<TrialOptions> kTrial = {
@@ -60,6 +68,7 @@ TEST(OptionTableTest, OneParseTakesEveryRowInEitherFormAmongTheOperands) {
     std::string name;
     bool list;
     std::vector<std::string> operands;
+    std::vector<std::string> tags = {};
   } cases[] = {
       {{"trial"}, 0, "", false, {}},
       {{"trial", "a", "--count", "12", "b", "--name", "x", "--list"}, 12, "x", true, {"a", "b"}},
@@ -71,6 +80,8 @@ TEST(OptionTableTest, OneParseTakesEveryRowInEitherFormAmongTheOperands) {
       {{"trial", "-5", "-"}, 0, "", false, {"-5", "-"}},
       // "--" ends the options, once.
       {{"trial", "--list", "--", "--count", "--", "-h"}, 0, "", true, {"--count", "--", "-h"}},
+      // A repeatable row takes each value in turn, equal ones too.
+      {{"trial", "--tag", "x", "a", "--tag=y", "--tag", "x"}, 0, "", false, {"a"}, {"x", "y", "x"}},
   };
   for (const auto& c : cases) {
     const ParsedOptions<TrialOptions> p = ParseOptions(kTrial, c.args);
@@ -79,6 +90,7 @@ TEST(OptionTableTest, OneParseTakesEveryRowInEitherFormAmongTheOperands) {
     EXPECT_EQ(p.options->name, c.name) << ::testing::PrintToString(c.args);
     EXPECT_EQ(p.options->list, c.list) << ::testing::PrintToString(c.args);
     EXPECT_EQ(p.options->operands, c.operands) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(p.options->tags, c.tags) << ::testing::PrintToString(c.args);
     EXPECT_FALSE(p.help);
   }
 }
@@ -98,6 +110,8 @@ TEST(OptionTableTest, OneParseNamesTheFirstProblemInOneLine) {
       {{"trial", "--list", "--list"}, "--list is given twice"},
       {{"trial", "--list=yes"}, "--list takes no value"},
       {{"trial", "a", "bad", "--fast"}, "no operand may be bad"},
+      {{"trial", "--tag", "x", "--tag", "bad"}, "--tag needs a good tag"},
+      {{"trial", "--tag", "x", "--tag"}, "--tag needs a value"},
   };
   for (const auto& c : cases) {
     const ParsedOptions<TrialOptions> p = ParseOptions(kTrial, c.args);
@@ -119,23 +133,30 @@ TEST(OptionTableTest, HelpBeforeTheEndOfTheOptionsWinsOverAnyProblem) {
 }
 
 TEST(OptionTableTest, TheUsageShowsEveryRowBrokenAtEightyColumns) {
-  EXPECT_EQ(UsageOf(kTrial), "usage: kelbo trial X... [--count C [--name NAME]] [--list]\n  about it.\n");
+  EXPECT_EQ(UsageOf(kTrial), "usage: kelbo trial X... [--count C [--name NAME]] [--list] [--tag T]...\n  about it.\n");
   // The batch mode's, whose rows fill more than a line, in full.
   EXPECT_EQ(RunsUsage(),
-            "usage: kelbo runs N [--years Y] [--seed S] [--jobs J] [--csv FILE]\n"
+            "usage: kelbo runs N [--game G] [--tickets T] [--ticket NUMBERS]... [--years Y]\n"
+            "                    [--interest R] [--seed S] [--jobs J] [--csv FILE]\n"
             "                    [--jackpot AMOUNT] [--first K [--of TOTAL]] [--svg FILE]\n"
-            "  N runs of five random sets, each to its first jackpot or for Y years;\n"
-            "  --seed makes the batch repeatable, --jobs sets the threads (default: every\n"
-            "  core), --csv writes a row per run (- for standard output, the report then\n"
-            "  going to standard error), --jackpot counts a jackpot as that many dollars,\n"
-            "  --first numbers the runs from K so that a batch can be split, --of states\n"
-            "  the whole batch's size, --svg draws the waits as a picture.\n");
+            "  N runs of a game (G: a built-in game's name or a game file; default kelbo),\n"
+            "  each to its first jackpot or for Y years, with T tickets a draw (1 to 1000;\n"
+            "  default: the game's own): those typed with --ticket as \"1 2 3 4 5 + 6\" (the\n"
+            "  bonus drum's numbers after +), held by every run, the rest random;\n"
+            "  --interest sets beside the money what it would have become saved at R % a\n"
+            "  year (--years only); --seed makes the batch repeatable, --jobs sets the\n"
+            "  threads (default: every core), --csv writes a row per run (- for standard\n"
+            "  output, the report then going to standard error), --jackpot counts a\n"
+            "  jackpot as AMOUNT of the game's currency, --first numbers the runs from K\n"
+            "  so that a batch can be split, --of states the whole batch's size, --svg\n"
+            "  draws the waits as a picture.\n");
   EXPECT_EQ(ReportUsage(),
-            "usage: kelbo report FILE... [--svg FILE] [--verify K|all]\n"
+            "usage: kelbo report FILE... [--game G] [--svg FILE] [--verify K|all]\n"
             "  the CSVs of one batch (kelbo runs N --seed S --first K --of TOTAL --csv FILE),\n"
             "  in any order, - for standard input, joined into the whole batch's report;\n"
-            "  --svg draws the waits as a picture, --verify plays K rows (chosen by the\n"
-            "  batch seed) or all again on every core and refuses the batch if one differs.\n");
+            "  --game gives the game file of a batch of a game not built in, --svg draws\n"
+            "  the waits as a picture, --verify plays K rows (chosen by the batch seed) or\n"
+            "  all again on every core and refuses the batch if one differs.\n");
   std::istringstream lines(RunsUsage() + ReportUsage() + SubcommandsText());
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
@@ -235,6 +256,149 @@ TEST(RunsOptionsTest, TakesTheLimitsThemselves) {
   for (const auto& args : cases) {
     const ParsedRuns p = ParseRunsCommandLine(args);
     EXPECT_TRUE(p.options) << p.problem;
+  }
+}
+
+// A game file of 5 from 90, past any 64-bit mask, in a currency of no
+// name, with more tickets of its own than a run holds when `tickets` says so.
+std::string NinetyGameFile(const std::string& tickets_line) {
+  const std::string path = ::testing::TempDir() + "/ninety-" + std::to_string(tickets_line.size()) + ".toml";
+  std::ofstream(path) << "name = \"ninety\"\ncurrency = \"\u00A5\"\nsmallest_unit = 1\nprice = 100\n"
+                         "draws_per_week = 2\n"
+                      << tickets_line
+                      << "\n[main]\nnumbers = 90\ndrawn = 5\n\n[[prize]]\nmatch = \"5\"\njackpot = true\n";
+  return path;
+}
+
+TEST(RunsOptionsTest, ReadsTheGameItsTicketsAndTheRateOnceTheGameIsKnown) {
+  const std::string ninety = NinetyGameFile("");
+  const struct {
+    std::vector<std::string> args;
+    std::string game;
+    std::uint64_t tickets;
+    std::vector<std::string> typed;  // as TicketText writes them
+    std::optional<std::uint64_t> interest_millionths = std::nullopt;
+    std::optional<std::uint64_t> jackpot = std::nullopt;
+  } cases[] = {
+      {{"runs", "1"}, "kelbo", 5, {}},
+      {{"runs", "1", "--game", "powerball"}, "powerball", 1, {}},
+      {{"runs", "1", "--game", ninety}, "ninety", 1, {}},
+      // The ticket before the game that reads it; any order, blanks or commas.
+      {{"runs", "1", "--ticket", "6,5, 4 3  2 1", "--tickets=3", "--game=uk-lotto"}, "uk-lotto", 3, {"1 2 3 4 5 6"}},
+      {{"runs", "1", "--game", ninety, "--ticket", "90 64 65 1 2"}, "ninety", 1, {"1 2 64 65 90"}},
+      // Typed tickets past the game's own are the draw's; equal ones are both held.
+      {{"runs", "1", "--game", "euromillions", "--ticket", "50 1 2 3 4 + 12 1", "--ticket", "1 2 3 4 50+1,12"},
+       "euromillions", 2, {"1 2 3 4 50 + 1 12", "1 2 3 4 50 + 1 12"}},
+      {{"runs", "1", "--game", "powerball", "--tickets", "1000", "--ticket", "1 2 3 4 5 + 26"}, "powerball", 1000,
+       {"1 2 3 4 5 + 26"}},
+      {{"runs", "1", "--ticket", "1 2 3 4 5 6", "--years", "50", "--interest", "3.5"}, "kelbo", 5,
+       {"1 2 3 4 5 6"}, 3'500'000},
+      {{"runs", "1", "--game", "powerball", "--tickets", "2", "--years", "50", "--interest", "0"}, "powerball", 2, {}, 0},
+      {{"runs", "1", "--years", "1", "--interest", "100"}, "kelbo", 5, {}, 100'000'000},
+      {{"runs", "1", "--game", "uk-lotto", "--jackpot", "1000000000000000"}, "uk-lotto", 1, {}, std::nullopt,
+       1'000'000'000'000'000},
+  };
+  for (const auto& c : cases) {
+    const ParsedRuns p = ParseRunsCommandLine(c.args);
+    ASSERT_TRUE(p.options) << ::testing::PrintToString(c.args) << ": " << p.problem;
+    const RunsOptions& o = *p.options;
+    EXPECT_EQ(o.game.name, c.game) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(o.tickets.count, c.tickets) << ::testing::PrintToString(c.args);
+    std::vector<std::string> typed;
+    for (const GameTicket& t : o.tickets.typed) typed.push_back(TicketText(t));
+    EXPECT_EQ(typed, c.typed) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(o.interest.has_value(), c.interest_millionths.has_value()) << ::testing::PrintToString(c.args);
+    if (o.interest && c.interest_millionths) {
+      EXPECT_EQ(o.interest->millionths, *c.interest_millionths);
+    }
+    EXPECT_EQ(o.jackpot, c.jackpot) << ::testing::PrintToString(c.args);
+  }
+  // The game read from its file is the file's, drums past 64 numbers and all.
+  EXPECT_EQ(ParseRunsCommandLine({"runs", "1", "--game", ninety}).options->game.drums.main_numbers, 90u);
+}
+
+TEST(RunsOptionsTest, ATicketOrRateTheGameCannotTakeGetsOneLine) {
+  const std::string ninety = NinetyGameFile("");
+  const std::string crowded = NinetyGameFile("tickets = 5000");
+  const std::string broken = ::testing::TempDir() + "/broken-game.toml";
+  std::ofstream(broken) << "name = \"broken\"\n[main]\nnumbers = 3\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string problem;  // the whole line, or its start when it ends in "..."
+  } cases[] = {
+      {{"runs", "1", "--game", "nope"}, "no game nope is built in..."},
+      {{"runs", "1", "--game", broken}, broken + ":..."},
+      {{"runs", "1", "--game="}, "--game needs a game's name or a game file"},
+      {{"runs", "1", "--tickets", "0"}, "--tickets needs a whole number of tickets a draw from 1 to 1000, not \"0\""},
+      {{"runs", "1", "--tickets", "1001"},
+       "--tickets needs a whole number of tickets a draw from 1 to 1000, not \"1001\""},
+      {{"runs", "1", "--tickets", "five"},
+       "--tickets needs a whole number of tickets a draw from 1 to 1000, not \"five\""},
+      {{"runs", "1", "--game", crowded},
+       "ninety's own 5,000 tickets a draw are more than a run holds, 1000: --tickets T sets fewer"},
+      // Each way a ticket does not fit, as the line names it.
+      {{"runs", "1", "--ticket", "1 2 3 4 5 50"}, "--ticket \"1 2 3 4 5 50\": 50 is not on the main drum, 1 to 49"},
+      {{"runs", "1", "--ticket", "0 1 2 3 4 5"}, "--ticket \"0 1 2 3 4 5\": 0 is not on the main drum, 1 to 49"},
+      {{"runs", "1", "--game", "powerball", "--ticket", "1 2 3 4 5 + 27"},
+       "--ticket \"1 2 3 4 5 + 27\": 27 is not on the bonus drum, 1 to 26"},
+      {{"runs", "1", "--ticket", "1 2 3 4 5 1"}, "--ticket \"1 2 3 4 5 1\": 1 is there twice"},
+      {{"runs", "1", "--game", "euromillions", "--ticket", "1 2 3 4 5 + 7 7"},
+       "--ticket \"1 2 3 4 5 + 7 7\": 7 is there twice"},
+      {{"runs", "1", "--ticket", "1 2 3 4 5"},
+       "--ticket \"1 2 3 4 5\": 6 main numbers are needed (from 1 to 49), not 5"},
+      {{"runs", "1", "--game", ninety, "--ticket", "1 2 3 4 5 6"},
+       "--ticket \"1 2 3 4 5 6\": 5 main numbers are needed (from 1 to 90), not 6"},
+      {{"runs", "1", "--game", "powerball", "--ticket", "1 2 3 4 5"},
+       "--ticket \"1 2 3 4 5\": 1 bonus number after + is needed (from 1 to 26), not 0"},
+      {{"runs", "1", "--game", "euromillions", "--ticket", "1 2 3 4 5 + 1 2 3"},
+       "--ticket \"1 2 3 4 5 + 1 2 3\": 2 bonus numbers after + are needed (from 1 to 12), not 3"},
+      {{"runs", "1", "--ticket", "1 2 3 4 5 + 6"}, "--ticket \"1 2 3 4 5 + 6\": no + part: kelbo has no bonus drum"},
+      {{"runs", "1", "--game", "uk-lotto", "--ticket", "1 2 3 4 5 6 + 7"},
+       "--ticket \"1 2 3 4 5 6 + 7\": no + part: uk-lotto's bonus ball is drawn from the main drum"},
+      {{"runs", "1", "--game", "powerball", "--ticket", "1 2 3 4 5 + 6 + 7"},
+       "--ticket \"1 2 3 4 5 + 6 + 7\": one + only, before the bonus numbers"},
+      {{"runs", "1", "--ticket", "1 2 3 4 5 six"}, "--ticket \"1 2 3 4 5 six\": \"six\" is not a number"},
+      {{"runs", "1", "--ticket", ""}, "--ticket \"\": 6 main numbers are needed (from 1 to 49), not 0"},
+      {{"runs", "1", "--game", "powerball", "--tickets", "1", "--ticket", "1 2 3 4 5 + 6", "--ticket",
+        "1 2 3 4 5 + 7"},
+       "--ticket is given 2 times, more than the 1 ticket a draw of --tickets"},
+      {{"runs", "1", "--tickets", "2", "--ticket", "1 2 3 4 5 6", "--ticket", "1 2 3 4 5 6", "--ticket",
+        "1 2 3 4 5 6"},
+       "--ticket is given 3 times, more than the 2 tickets a draw of --tickets"},
+      // The money in the game's currency, named.
+      {{"runs", "1", "--jackpot", "1000000000000001"}, "--jackpot needs a whole number of dollars up to 10^15, not \"1000000000000001\""},
+      {{"runs", "1", "--game", "uk-lotto", "--jackpot", "1.5"}, "--jackpot needs a whole number of pounds up to 10^15, not \"1.5\""},
+      {{"runs", "1", "--game", "euromillions", "--jackpot", "x"}, "--jackpot needs a whole number of euros up to 10^15, not \"x\""},
+      {{"runs", "1", "--game", ninety, "--jackpot", "-1"}, "--jackpot needs a whole number of units of \u00A5 up to 10^15, not \"-1\""},
+      // A rate that is none, past the limit, or with no end to save up to.
+      {{"runs", "1", "--years", "1", "--interest", "100.000001"},
+       "--interest needs a percentage a year from 0 to 100, with at most six decimals, not \"100.000001\""},
+      {{"runs", "1", "--years", "1", "--interest", "-1"}, "--interest needs a percentage a year from 0 to 100..."},
+      {{"runs", "1", "--years", "1", "--interest", "3%"}, "--interest needs a percentage a year from 0 to 100..."},
+      {{"runs", "1", "--years", "1", "--interest", ""}, "--interest needs a percentage a year from 0 to 100..."},
+      {{"runs", "1", "--years", "1", "--interest", ".5"}, "--interest needs a percentage a year from 0 to 100..."},
+      {{"runs", "1", "--interest", "3"},
+       "--interest needs --years: without it each run plays to its jackpot, some 54,000 years away with 5 tickets a "
+       "draw"},
+      {{"runs", "1", "--game", "powerball", "--interest", "3"},
+       "--interest needs --years: without it each run plays to its jackpot, some 1.9 million years away with 1 ticket "
+       "a draw"},
+      {{"runs", "1", "--game", "powerball", "--tickets", "100", "--interest", "3"},
+       "--interest needs --years: without it each run plays to its jackpot, some 19,000 years away with 100 tickets "
+       "a draw"},
+      {{"runs", "1", "--years", "1000", "--interest", "100"},
+       "--interest 100 over --years 1000 grows the ticket money past 10^15, the most a sum may be: a lower rate or "
+       "fewer years"},
+      {{"runs", "1", "--years", "1000000000", "--interest", "0.00001"}, "--interest 0.00001 over --years..."},
+  };
+  for (const auto& c : cases) {
+    const ParsedRuns p = ParseRunsCommandLine(c.args);
+    EXPECT_FALSE(p.options) << ::testing::PrintToString(c.args);
+    if (c.problem.ends_with("..."))
+      EXPECT_TRUE(p.problem.starts_with(c.problem.substr(0, c.problem.size() - 3))) << p.problem;
+    else
+      EXPECT_EQ(p.problem, c.problem);
+    EXPECT_EQ(p.problem.find('\n'), std::string::npos) << "one line: " << p.problem;
   }
 }
 
