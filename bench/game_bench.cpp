@@ -19,21 +19,34 @@ namespace {
 constexpr std::uint64_t kRuns = 40;
 constexpr std::uint64_t kDrawsPerRun = 100'000;
 
-// The benchmark's thread on the first core it may use.
-void Pin() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return;
-  for (int c = 0; c < CPU_SETSIZE; ++c) {
-    if (CPU_ISSET(c, &set)) {
-      cpu_set_t one;
-      CPU_ZERO(&one);
-      CPU_SET(c, &one);
-      sched_setaffinity(0, sizeof one, &one);
-      return;
+// The benchmark's thread on the first core it may use, for as long as the
+// benchmark runs: the threads that later benchmarks start inherit the
+// thread's cores, so the batch's pool would otherwise share one core.
+class PinnedToOneCore {
+ public:
+  PinnedToOneCore() {
+    CPU_ZERO(&saved_);
+    if (sched_getaffinity(0, sizeof saved_, &saved_) != 0) return;
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+      if (CPU_ISSET(c, &saved_)) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(c, &one);
+        pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+        return;
+      }
     }
   }
-}
+  ~PinnedToOneCore() {
+    if (pinned_) sched_setaffinity(0, sizeof saved_, &saved_);
+  }
+  PinnedToOneCore(const PinnedToOneCore&) = delete;
+  PinnedToOneCore& operator=(const PinnedToOneCore&) = delete;
+
+ private:
+  cpu_set_t saved_;
+  bool pinned_ = false;
+};
 
 double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
@@ -43,7 +56,7 @@ void Counters(benchmark::State& state, std::uint64_t draws) {
 
 // The default game's run as a batch of it plays today.
 void BM_GameOneJobDefault(benchmark::State& state) {
-  Pin();
+  const PinnedToOneCore pinned;
   std::uint64_t draws = 0;
   for (auto _ : state)
     for (std::uint64_t i = 0; i < kRuns; ++i) draws += PlayRun(RunSeed(20, i), kDrawsPerRun).weeks;
@@ -53,7 +66,7 @@ BENCHMARK(BM_GameOneJobDefault)->UseRealTime()->Unit(benchmark::kMillisecond)->C
 
 // A built-in game by its own engine, five random tickets.
 void OneGame(benchmark::State& state, const Lottery* game) {
-  Pin();
+  const PinnedToOneCore pinned;
   const GamePlayer player(*game, TicketPlan{5, {}});
   std::vector<std::uint64_t> tallies(player.Tiers());
   std::uint64_t draws = 0;
