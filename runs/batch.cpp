@@ -96,73 +96,21 @@ RunResult PlayRun(std::uint64_t seed, std::uint64_t max_weeks, const std::atomic
 }
 
 Batch::Batch(const BatchPlan& plan)
-    : plan_(plan),
+    : plan_([&] {
+        BatchPlan p = plan;
+        p.jobs = PoolJobs(plan.runs, plan.jobs);
+        return p;
+      }()),
       results_(plan.runs),
-      done_(new std::atomic<std::uint8_t>[plan.runs]()),
-      counts_(new JobCounts[std::max(1u, plan.jobs)]) {
-  const std::uint64_t jobs = std::clamp<std::uint64_t>(plan.jobs, 1, std::max<std::uint64_t>(plan.runs, 1));
-  plan_.jobs = static_cast<unsigned>(jobs);
-  // Short runs are taken a few at a time, so that the jobs do not queue on
-  // the counter; long ones one by one, so that the last ones spread out.
-  block_ = std::clamp<std::uint64_t>(plan.runs / (jobs * 256), 1, 64);
-  jobs_left_ = plan_.jobs;
-  threads_.reserve(plan_.jobs);
-  try {
-    for (unsigned j = 0; j < plan_.jobs; ++j) threads_.emplace_back([this, j] { Job(j); });
-  } catch (...) {
-    // The jobs already started end before the failure goes on up.
-    Stop();
-    Join();
-    throw;
-  }
-}
+      pool_(plan_.runs, plan_.jobs,
+            [this](std::uint64_t i, const std::atomic<bool>* stop, std::atomic<std::uint64_t>* weeks) {
+              const std::uint64_t run = plan_.picked.empty() ? plan_.first + i : plan_.picked[i];
+              results_[i] = PlayRun(RunSeed(plan_.seed, run), plan_.max_weeks, stop, weeks);
+            }) {}
 
 Batch::~Batch() {
   Stop();
   Join();
-}
-
-void Batch::Stop() { stop_.store(true, std::memory_order_relaxed); }
-
-bool Batch::WaitUntilDone(std::chrono::milliseconds timeout) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return ended_.wait_for(lock, timeout, [this] { return jobs_left_ == 0; });
-}
-
-void Batch::Join() {
-  for (std::thread& t : threads_)
-    if (t.joinable()) t.join();
-}
-
-std::uint64_t Batch::WeeksPlayed() const {
-  std::uint64_t w = 0;
-  for (unsigned j = 0; j < plan_.jobs; ++j) w += counts_[j].weeks.load(std::memory_order_relaxed);
-  return w;
-}
-
-std::uint64_t Batch::RunsDone() const {
-  std::uint64_t r = 0;
-  for (unsigned j = 0; j < plan_.jobs; ++j) r += counts_[j].runs.load(std::memory_order_relaxed);
-  return r;
-}
-
-void Batch::Job(unsigned job) {
-  JobCounts& counts = counts_[job];
-  while (!stop_.load(std::memory_order_relaxed)) {
-    const std::uint64_t from = next_.fetch_add(block_, std::memory_order_relaxed);
-    if (from >= plan_.runs) break;
-    const std::uint64_t to = std::min(plan_.runs, from + block_);
-    for (std::uint64_t i = from; i < to; ++i) {
-      // A run not begun before the stop is not played at all.
-      if (stop_.load(std::memory_order_relaxed)) break;
-      const std::uint64_t run = plan_.picked.empty() ? plan_.first + i : plan_.picked[i];
-      results_[i] = PlayRun(RunSeed(plan_.seed, run), plan_.max_weeks, &stop_, &counts.weeks);
-      done_[i].store(1, std::memory_order_release);
-      counts.runs.fetch_add(1, std::memory_order_relaxed);
-    }
-  }
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (--jobs_left_ == 0) ended_.notify_all();
 }
 
 }  // namespace kelbo

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/game_state.h"
+#include "runs/pool.h"
 
 namespace kelbo {
 
@@ -73,39 +74,26 @@ class Batch {
 
   // Asks the jobs to stop: runs under way end as kStopped, within a stretch
   // of weeks (a few milliseconds); no new run starts.
-  void Stop();
+  void Stop() { pool_.Stop(); }
   // Waits until every job has ended or the timeout has passed; true once ended.
-  bool WaitUntilDone(std::chrono::milliseconds timeout);
-  void Join();
+  bool WaitUntilDone(std::chrono::milliseconds timeout) { return pool_.WaitUntilDone(timeout); }
+  void Join() { pool_.Join(); }
 
   const BatchPlan& plan() const { return plan_; }
   // Figures while the jobs run.
-  std::uint64_t WeeksPlayed() const;
-  std::uint64_t RunsDone() const;
+  std::uint64_t WeeksPlayed() const { return pool_.Played(); }
+  std::uint64_t RunsDone() const { return pool_.RunsDone(); }
   // Run i (0-based within the batch) has ended and its result may be read.
-  bool Done(std::uint64_t i) const { return done_[i].load(std::memory_order_acquire) != 0; }
+  bool Done(std::uint64_t i) const { return pool_.Done(i); }
   const RunResult& Result(std::uint64_t i) const { return results_[i]; }
   // All of them, once the batch has been joined.
   const std::vector<RunResult>& Results() const { return results_; }
 
  private:
-  struct alignas(64) JobCounts {
-    std::atomic<std::uint64_t> weeks{0};
-    std::atomic<std::uint64_t> runs{0};
-  };
-  void Job(unsigned job);
-
   BatchPlan plan_;
-  std::uint64_t block_ = 1;  // runs taken at a time
   std::vector<RunResult> results_;
-  std::unique_ptr<std::atomic<std::uint8_t>[]> done_;
-  std::unique_ptr<JobCounts[]> counts_;
-  std::atomic<std::uint64_t> next_{0};
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::condition_variable ended_;
-  unsigned jobs_left_ = 0;
-  std::vector<std::thread> threads_;
+  // Last: its jobs start once what they write exists, and end first.
+  RunPool pool_;
 };
 
 }  // namespace kelbo

@@ -447,73 +447,25 @@ GameRunResult GamePlayer::Play(std::uint64_t seed, std::uint64_t max_draws, std:
 }
 
 GameBatch::GameBatch(const GameBatchPlan& plan)
-    : plan_(plan),
+    : plan_([&] {
+        GameBatchPlan p = plan;
+        p.jobs = PoolJobs(plan.runs, plan.jobs);
+        return p;
+      }()),
       player_(plan.game, plan.tickets),
       tiers_(plan.game.prizes.size()),
       results_(plan.runs),
       tallies_(plan.runs * plan.game.prizes.size()),
-      done_(new std::atomic<std::uint8_t>[plan.runs]()),
-      counts_(new JobCounts[std::max(1u, plan.jobs)]) {
-  const std::uint64_t jobs = std::clamp<std::uint64_t>(plan.jobs, 1, std::max<std::uint64_t>(plan.runs, 1));
-  plan_.jobs = static_cast<unsigned>(jobs);
-  block_ = std::clamp<std::uint64_t>(plan.runs / (jobs * 256), 1, 64);
-  jobs_left_ = plan_.jobs;
-  threads_.reserve(plan_.jobs);
-  try {
-    for (unsigned j = 0; j < plan_.jobs; ++j) threads_.emplace_back([this, j] { Job(j); });
-  } catch (...) {
-    Stop();
-    Join();
-    throw;
-  }
-}
+      pool_(plan_.runs, plan_.jobs,
+            [this](std::uint64_t i, const std::atomic<bool>* stop, std::atomic<std::uint64_t>* draws) {
+              const std::uint64_t run = plan_.picked.empty() ? plan_.first + i : plan_.picked[i];
+              const std::span<std::uint64_t> tallies(tallies_.data() + i * tiers_, tiers_);
+              results_[i] = player_.Play(RunSeed(plan_.seed, run), plan_.max_draws, tallies, stop, draws);
+            }) {}
 
 GameBatch::~GameBatch() {
   Stop();
   Join();
-}
-
-void GameBatch::Stop() { stop_.store(true, std::memory_order_relaxed); }
-
-bool GameBatch::WaitUntilDone(std::chrono::milliseconds timeout) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return ended_.wait_for(lock, timeout, [this] { return jobs_left_ == 0; });
-}
-
-void GameBatch::Join() {
-  for (std::thread& t : threads_)
-    if (t.joinable()) t.join();
-}
-
-std::uint64_t GameBatch::DrawsPlayed() const {
-  std::uint64_t w = 0;
-  for (unsigned j = 0; j < plan_.jobs; ++j) w += counts_[j].draws.load(std::memory_order_relaxed);
-  return w;
-}
-
-std::uint64_t GameBatch::RunsDone() const {
-  std::uint64_t r = 0;
-  for (unsigned j = 0; j < plan_.jobs; ++j) r += counts_[j].runs.load(std::memory_order_relaxed);
-  return r;
-}
-
-void GameBatch::Job(unsigned job) {
-  JobCounts& counts = counts_[job];
-  while (!stop_.load(std::memory_order_relaxed)) {
-    const std::uint64_t from = next_.fetch_add(block_, std::memory_order_relaxed);
-    if (from >= plan_.runs) break;
-    const std::uint64_t to = std::min(plan_.runs, from + block_);
-    for (std::uint64_t i = from; i < to; ++i) {
-      if (stop_.load(std::memory_order_relaxed)) break;
-      const std::uint64_t run = plan_.picked.empty() ? plan_.first + i : plan_.picked[i];
-      const std::span<std::uint64_t> tallies(tallies_.data() + i * tiers_, tiers_);
-      results_[i] = player_.Play(RunSeed(plan_.seed, run), plan_.max_draws, tallies, &stop_, &counts.draws);
-      done_[i].store(1, std::memory_order_release);
-      counts.runs.fetch_add(1, std::memory_order_relaxed);
-    }
-  }
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (--jobs_left_ == 0) ended_.notify_all();
 }
 
 }  // namespace kelbo

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "game/any_drawing.h"
+#include "runs/pool.h"
 #include "game/lottery.h"
 #include "runs/batch.h"
 
@@ -106,15 +107,15 @@ class GameBatch {
   GameBatch(const GameBatch&) = delete;
   GameBatch& operator=(const GameBatch&) = delete;
 
-  void Stop();
-  bool WaitUntilDone(std::chrono::milliseconds timeout);
-  void Join();
+  void Stop() { pool_.Stop(); }
+  bool WaitUntilDone(std::chrono::milliseconds timeout) { return pool_.WaitUntilDone(timeout); }
+  void Join() { pool_.Join(); }
 
   const GameBatchPlan& plan() const { return plan_; }
   const GamePlayer& player() const { return player_; }
-  std::uint64_t DrawsPlayed() const;
-  std::uint64_t RunsDone() const;
-  bool Done(std::uint64_t i) const { return done_[i].load(std::memory_order_acquire) != 0; }
+  std::uint64_t DrawsPlayed() const { return pool_.Played(); }
+  std::uint64_t RunsDone() const { return pool_.RunsDone(); }
+  bool Done(std::uint64_t i) const { return pool_.Done(i); }
   const GameRunResult& Result(std::uint64_t i) const { return results_[i]; }
   // Run i's tallies, one per prize row.
   std::span<const std::uint64_t> Tallies(std::uint64_t i) const {
@@ -123,26 +124,13 @@ class GameBatch {
   const std::vector<GameRunResult>& Results() const { return results_; }
 
  private:
-  struct alignas(64) JobCounts {
-    std::atomic<std::uint64_t> draws{0};
-    std::atomic<std::uint64_t> runs{0};
-  };
-  void Job(unsigned job);
-
   GameBatchPlan plan_;
   GamePlayer player_;
   std::size_t tiers_ = 0;
-  std::uint64_t block_ = 1;
   std::vector<GameRunResult> results_;
   std::vector<std::uint64_t> tallies_;
-  std::unique_ptr<std::atomic<std::uint8_t>[]> done_;
-  std::unique_ptr<JobCounts[]> counts_;
-  std::atomic<std::uint64_t> next_{0};
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::condition_variable ended_;
-  unsigned jobs_left_ = 0;
-  std::vector<std::thread> threads_;
+  // Last: its jobs start once what they write exists, and end first.
+  RunPool pool_;
 };
 
 }  // namespace kelbo
