@@ -180,6 +180,9 @@ template <unsigned kBefore>
 [[gnu::target("bmi,bmi2")]] inline std::uint64_t Deposit(std::uint64_t bits, std::uint64_t mask) {
   return _pdep_u64(bits, mask);
 }
+[[gnu::target("bmi,bmi2")]] inline std::uint64_t Extract(std::uint64_t bits, std::uint64_t mask) {
+  return _pext_u64(bits, mask);
+}
 #endif
 
 // Up to n draws of a game of shape (kMain, kBonus, kBonusDrawn), at most
@@ -190,8 +193,8 @@ template <unsigned kBefore>
 // bonus ball), so each byte of v = 3·main + bonus is its ticket's outcome,
 // one to one (bonus matches are below 3), below 24: no lane carries into the
 // next. Each ticket's byte is counted with no branch (a draw with a prize is
-// too common to be guessed); a lane equal to the jackpot's, found by the
-// zero byte of v ^ top, ends the draws.
+// too common to be guessed); a lane equal to the jackpot's, the top byte
+// any lane can have, ends the draws.
 template <unsigned kMain, BonusKind kBonus, unsigned kBonusDrawn, bool kPdep, bool kOneWord>
 inline std::uint64_t DrawsOn(Engine& e, Xoshiro256& gen_in, std::uint64_t n) {
   constexpr unsigned kExtra = kBonus == BonusKind::kDrum ? kBonusDrawn : kBonus == BonusKind::kFromMain ? 1 : 0;
@@ -205,7 +208,7 @@ inline std::uint64_t DrawsOn(Engine& e, Xoshiro256& gen_in, std::uint64_t n) {
   std::uint32_t* const counts = e.counts;
   const std::array<std::uint64_t, kMaxMainDrawn + kMaxBonusDrawn> radix = e.radix;
   const std::array<std::uint64_t, 6> zone = e.zone;
-  const std::uint64_t top = e.top, all_main = e.all_main;
+  const std::uint64_t top = e.top, all_main = e.all_main, lift = kHighBits - top;
   const std::uint64_t* const main_of = e.main;
   const std::uint64_t* const bonus_of = e.bonus;
   std::uint64_t k = 0;
@@ -262,9 +265,22 @@ inline std::uint64_t DrawsOn(Engine& e, Xoshiro256& gen_in, std::uint64_t n) {
       const std::uint64_t v = main * 3 + extra;
       std::uint32_t* const pair_counts = counts + w * 4 * 1024;
       const unsigned pairs = w + 1 < words ? 4 : (last_lanes + 1) / 2;
+      // A pair's slot a + 32 b is the low five bits of its two bytes side
+      // by side: with pext, the slots of all four pairs at once, ten bits
+      // apart.
+      std::uint64_t slots = 0;
+      if constexpr (kPdep) {
+#if defined(__x86_64__)
+        slots = Extract(v, 0x1F1F1F1F1F1F1F1Fu);
+#endif
+      }
       const auto count_pair = [&](unsigned p) {
-        const std::uint64_t two = v >> (16 * p);
-        ++pair_counts[p * 1024 + (two & 0x1F) + ((two >> 3) & 0x3E0)];
+        if constexpr (kPdep) {
+          ++pair_counts[p * 1024 + ((slots >> (10 * p)) & 0x3FF)];
+        } else {
+          const std::uint64_t two = v >> (16 * p);
+          ++pair_counts[p * 1024 + (two & 0x1F) + ((two >> 3) & 0x3E0)];
+        }
       };
       // The pairs of tickets there are (a table of a pair with none would
       // be stored every draw at one count, each draw waiting on the last).
@@ -274,22 +290,32 @@ inline std::uint64_t DrawsOn(Engine& e, Xoshiro256& gen_in, std::uint64_t n) {
         case 2: count_pair(1); [[fallthrough]];
         default: count_pair(0);
       }
-      // A zero byte of x: exact for whether there is one.
-      const std::uint64_t x = v ^ top;
-      jackpot |= (x - kOnes) & ~x & kHighBits;
+      // No lane's byte is above the jackpot's, so a lane lifted by
+      // 0x80 - top carries into its top bit exactly when it is the
+      // jackpot's, and into no other lane.
+      jackpot |= v + lift;
     }
-    if (jackpot != 0) [[unlikely]] {
+    if ((jackpot & kHighBits) != 0) [[unlikely]] {
       e.jackpot_drawn = true;
+      // With pdep the numbers drawn are the bits gone from left, so that
+      // the numbers need not outlive their lanes' loads in every draw.
+      MainMask drawn = 0;
+      if constexpr (kPdep) {
+        drawn = all_main ^ left;
+      } else {
+        for (unsigned i = 0; i < kMain; ++i) drawn |= MainMask{1} << number[i];
+      }
       for (unsigned w = 0; w < words; ++w) {
         std::uint64_t main = 0, extra = 0;
-        for (unsigned i = 0; i < kMain; ++i) main += main_of[w * kMainStride + number[i]];
+        for (unsigned b = 1; b <= kMaxMainNumbers; ++b)
+          if ((drawn >> b) & 1) main += main_of[w * kMainStride + b];
         if constexpr (kBonus == BonusKind::kFromMain) extra = main_of[w * kMainStride + number[kMain]];
         if constexpr (kBonus == BonusKind::kDrum)
           for (unsigned i = 0; i < kBonusDrawn; ++i) extra += bonus_of[w * kBonusStride + bonus[i]];
         const std::uint64_t x = (main * 3 + extra) ^ top;
         e.jackpot_lanes[w] = (x - kOnes) & ~x & kHighBits;
       }
-      for (unsigned i = 0; i < kMain; ++i) e.jackpot.main |= MainMask{1} << number[i];
+      e.jackpot.main = drawn;
       if constexpr (kBonus == BonusKind::kFromMain) e.jackpot.ball = static_cast<std::uint8_t>(number[kMain]);
       if constexpr (kBonus == BonusKind::kDrum)
         for (unsigned i = 0; i < kBonusDrawn; ++i) e.jackpot.bonus |= BonusMask{1} << bonus[i];

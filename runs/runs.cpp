@@ -135,6 +135,51 @@ double DrawsPerRun(const RunsOptions& o, const BatchShape& shape) {
 
 // A batch of any other game, or of the default game's rules with other
 // tickets: the same steps as the default game's batch, in draws.
+// A batch's jobs started with the stop signals blocked, so that these reach
+// this thread and cut short a write it is blocked in; false, said on
+// stderr, when they cannot start.
+template <typename B, typename Plan>
+bool StartBatch(std::optional<B>& batch, const Plan& plan, std::uint64_t runs) {
+  sigset_t stops, before;
+  sigemptyset(&stops);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, sig);
+  pthread_sigmask(SIG_BLOCK, &stops, &before);
+  try {
+    batch.emplace(plan);
+  } catch (const std::system_error& e) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    std::fprintf(stderr, "kelbo runs: cannot start %u jobs: %s\n", plan.jobs, e.what());
+    return false;
+  } catch (const std::exception&) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    // bad_alloc, or a length no vector can hold.
+    std::fprintf(stderr, "kelbo runs: not enough memory for %llu runs\n", static_cast<unsigned long long>(runs));
+    return false;
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return true;
+}
+
+// The rows written as runs end, a stop asked on a signal or a failed
+// write, the progress shown, until the batch has ended; then its jobs
+// joined. A tenth of a second between looks: the progress line's pace, and
+// well within the second a stop may take.
+template <typename B, typename ShowProgress>
+void WaitForBatch(B& batch, CsvWriter& rows, bool csv, const ShowProgress& show) {
+  bool stopping = false;
+  for (;;) {
+    const bool ended = batch.WaitUntilDone(std::chrono::milliseconds(100));
+    if (csv) rows.WriteReady(batch);
+    if (!stopping && (BatchStopSignal() != 0 || !rows.ok())) {
+      batch.Stop();
+      stopping = true;
+    }
+    if (ended) break;
+    show();
+  }
+  batch.Join();
+}
+
 int RunGameBatch(const RunsOptions& o, OutputFile& csv, std::FILE* report_out, bool utf8) {
   GameBatchPlan plan;
   plan.game = o.game;
@@ -156,35 +201,11 @@ int RunGameBatch(const RunsOptions& o, OutputFile& csv, std::FILE* report_out, b
 
   const SteadyClock::time_point start = SteadyClock::now();
   std::optional<GameBatch> batch;
-  sigset_t stops, before;
-  sigemptyset(&stops);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, sig);
-  pthread_sigmask(SIG_BLOCK, &stops, &before);
-  try {
-    batch.emplace(plan);
-  } catch (const std::system_error& e) {
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    std::fprintf(stderr, "kelbo runs: cannot start %u jobs: %s\n", plan.jobs, e.what());
-    return 1;
-  } catch (const std::exception&) {
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    std::fprintf(stderr, "kelbo runs: not enough memory for %llu runs\n", static_cast<unsigned long long>(o.runs));
-    return 1;
-  }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  bool stopping = false;
-  for (;;) {
-    const bool ended = batch->WaitUntilDone(std::chrono::milliseconds(100));
-    if (o.csv) rows.WriteReady(*batch);
-    if (!stopping && (BatchStopSignal() != 0 || !rows.ok())) {
-      batch->Stop();
-      stopping = true;
-    }
-    if (ended) break;
+  if (!StartBatch(batch, plan, o.runs)) return 1;
+  WaitForBatch(*batch, rows, o.csv.has_value(), [&] {
     progress.Show(batch->DrawsPlayed(), batch->RunsDone(), plan.runs, per_run,
                   std::chrono::duration<double>(SteadyClock::now() - start).count(), unit);
-  }
-  batch->Join();
+  });
   const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
   progress.Clear();
   if (o.csv) rows.WriteRest(*batch);
@@ -306,41 +327,10 @@ int RunsMain(const std::vector<std::string>& args, const std::function<void()>& 
 
   const SteadyClock::time_point start = SteadyClock::now();
   std::optional<Batch> batch;
-  // The jobs start with the stop signals blocked, so that these reach this
-  // thread and cut short a write it is blocked in.
-  sigset_t stops, before;
-  sigemptyset(&stops);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, sig);
-  pthread_sigmask(SIG_BLOCK, &stops, &before);
-  try {
-    batch.emplace(plan);
-  } catch (const std::system_error& e) {
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    std::fprintf(stderr, "kelbo runs: cannot start %u jobs: %s\n", plan.jobs, e.what());
-    return 1;
-  } catch (const std::exception&) {
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    // bad_alloc, or a length no vector can hold.
-    std::fprintf(stderr, "kelbo runs: not enough memory for %llu runs\n",
-                 static_cast<unsigned long long>(o.runs));
-    return 1;
-  }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  bool stopping = false;
-  for (;;) {
-    // A tenth of a second between looks: the progress line's pace, and
-    // well within the second a stop may take.
-    const bool ended = batch->WaitUntilDone(std::chrono::milliseconds(100));
-    if (o.csv) rows.WriteReady(*batch);
-    if (!stopping && (BatchStopSignal() != 0 || !rows.ok())) {
-      batch->Stop();
-      stopping = true;
-    }
-    if (ended) break;
-    progress.Show(*batch, weeks_per_run,
-                  std::chrono::duration<double>(SteadyClock::now() - start).count());
-  }
-  batch->Join();
+  if (!StartBatch(batch, plan, o.runs)) return 1;
+  WaitForBatch(*batch, rows, o.csv.has_value(), [&] {
+    progress.Show(*batch, weeks_per_run, std::chrono::duration<double>(SteadyClock::now() - start).count());
+  });
   if (after_batch) after_batch();
   const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
   progress.Clear();

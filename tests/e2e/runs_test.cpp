@@ -382,6 +382,21 @@ TEST(RunsBatch, AnOldCsvIsReplacedOnlyByABatchThatRan) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"old.csv"});
 }
 
+// A batch of either kind too large to hold says so in one line, exit 1.
+TEST(RunsBatch, ABatchTooLargeToHoldSaysSo) {
+  const std::vector<std::vector<std::string>> kinds = {{}, {"--game", "uk-lotto"}};
+  for (const std::vector<std::string>& kind : kinds) {
+    SCOPED_TRACE(kind.empty() ? "default" : kind[1]);
+    std::vector<std::string> args = {"1000000000000", "--years", "1"};
+    args.insert(args.end(), kind.begin(), kind.end());
+    const PlainResult huge = RunPlain(Runs(args), "", 30s);
+    EXPECT_TRUE(huge.status.ExitedWith(1)) << huge.status.Describe();
+    if (huge.err.find("AddressSanitizer") == std::string::npos) {
+      EXPECT_EQ(huge.err, "kelbo runs: not enough memory for 1000000000000 runs\n");
+    }
+  }
+}
+
 // A file asked for where standard output goes, by any name (the file
 // itself, /dev/stdout, /proc/self/fd/1, a link to it): it holds only the
 // rows or the picture, the report goes to standard error, and no temporary
