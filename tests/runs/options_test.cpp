@@ -3,6 +3,8 @@
 // usage, `kelbo --help`, the manual) against the tables.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -261,8 +263,11 @@ TEST(RunsOptionsTest, TakesTheLimitsThemselves) {
 
 // A game file of 5 from 90, past any 64-bit mask, in a currency of no
 // name, with more tickets of its own than a run holds when `tickets` says so.
+// A file of this process's own: CTest runs the tests that write it side by
+// side, each in a process of its own.
 std::string NinetyGameFile(const std::string& tickets_line) {
-  const std::string path = ::testing::TempDir() + "/ninety-" + std::to_string(tickets_line.size()) + ".toml";
+  const std::string path = ::testing::TempDir() + "/ninety-" + std::to_string(getpid()) + "-" +
+                           std::to_string(tickets_line.size()) + ".toml";
   std::ofstream(path) << "name = \"ninety\"\ncurrency = \"\u00A5\"\nsmallest_unit = 1\nprice = 100\n"
                          "draws_per_week = 2\n"
                       << tickets_line
