@@ -180,6 +180,70 @@ void WaitForBatch(B& batch, CsvWriter& rows, bool csv, const ShowProgress& show)
   batch.Join();
 }
 
+// The end of a batch of either kind once its jobs are done: the CSV's last
+// rows and its place, the report, the picture after it, and the exit code
+// of a stop.
+template <typename B, typename MakeStats, typename MakeTimeLine>
+int FinishBatch(const RunsOptions& o, OutputFile& csv, CsvWriter& rows, const B& batch, bool utf8,
+                std::FILE* report_out, const MakeStats& make_stats, const MakeTimeLine& time_line) {
+  if (o.csv) rows.WriteRest(batch);
+  // A reader that went away (the CSV or the report into a closed pipe)
+  // ends the batch without a word. A write given up on a stop is no
+  // failure: the rows after it are dropped.
+  if (!rows.ok() && rows.error() != ECANCELED) {
+    if (rows.error() == EPIPE) return 128 + SIGPIPE;
+    std::fprintf(stderr, "kelbo runs: cannot write the CSV file %s: %s\n", o.csv->c_str(),
+                 std::strerror(rows.error()));
+    return 1;
+  }
+  // The batch has ended, completed or stopped: the new file takes the old
+  // one's place.
+  if (o.csv && !csv.Commit()) {
+    std::fprintf(stderr, "kelbo runs: cannot write the CSV file %s: %s\n", o.csv->c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+
+  // A stop that came after the last run ended leaves the whole batch.
+  const bool partial = std::any_of(batch.Results().begin(), batch.Results().end(), [](const auto& r) {
+    return r.end == RunEnd::kStopped || r.end == RunEnd::kNone;
+  });
+  // One record of the figures, which the report and the picture both read.
+  const BatchStatistics stats = make_stats();
+  const std::string report = FormatReport(stats, time_line(stats), partial, utf8);
+  errno = 0;
+  const bool written = std::fwrite(report.data(), 1, report.size(), report_out) == report.size() &&
+                       std::fflush(report_out) == 0;
+  if (!written) {
+    if (errno == EPIPE) return 128 + SIGPIPE;
+    const int why = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "kelbo runs: cannot write the report: %s\n", std::strerror(why));
+    return 1;
+  }
+  if (rows.error() == ECANCELED) {
+    const auto ended = static_cast<std::uint64_t>(
+        std::count_if(batch.Results().begin(), batch.Results().end(),
+                      [](const auto& r) { return r.end == RunEnd::kJackpot || r.end == RunEnd::kYearsUp; }));
+    std::fprintf(stderr, "kelbo runs: the CSV's reader fell behind: %s of the runs that ended dropped at the stop\n",
+                 Plural(ended - rows.rows_written(), "row", "rows").c_str());
+  }
+  // The picture after the report, so that a picture that cannot be written loses no figure.
+  if (o.svg) {
+    const std::string why = WriteFileInPlace(*o.svg, WaitsSvg(stats, partial));
+    if (!why.empty()) {
+      std::fprintf(stderr, "kelbo runs: cannot write the SVG file %s: %s\n", o.svg->c_str(), why.c_str());
+      return 1;
+    }
+  }
+  // A stop caught at any time still ends with its code, which a shell's
+  // loop heeds; one that came too late to cut the batch or its rows short
+  // says so.
+  const int sig = BatchStopSignal();
+  if (sig != 0 && !partial && rows.ok())
+    std::fputs("kelbo runs: stopped after the batch had ended: the CSV and the report are whole\n", stderr);
+  return sig != 0 ? 128 + sig : 0;
+}
+
 int RunGameBatch(const RunsOptions& o, OutputFile& csv, std::FILE* report_out, bool utf8) {
   GameBatchPlan plan;
   plan.game = o.game;
@@ -208,41 +272,10 @@ int RunGameBatch(const RunsOptions& o, OutputFile& csv, std::FILE* report_out, b
   });
   const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
   progress.Clear();
-  if (o.csv) rows.WriteRest(*batch);
-  if (!rows.ok() && rows.error() != ECANCELED) {
-    if (rows.error() == EPIPE) return 128 + SIGPIPE;
-    std::fprintf(stderr, "kelbo runs: cannot write the CSV file %s: %s\n", o.csv->c_str(),
-                 std::strerror(rows.error()));
-    return 1;
-  }
-  if (o.csv && !csv.Commit()) {
-    std::fprintf(stderr, "kelbo runs: cannot write the CSV file %s: %s\n", o.csv->c_str(), std::strerror(errno));
-    return 1;
-  }
-  const bool partial = std::any_of(batch->Results().begin(), batch->Results().end(), [](const GameRunResult& r) {
-    return r.end == RunEnd::kStopped || r.end == RunEnd::kNone;
-  });
-  const BatchStatistics stats = StatisticsOf(shape, *batch);
-  const std::string report =
-      FormatReport(stats, TimeLine(batch->DrawsPlayed(), seconds, batch->plan().jobs, unit), partial, utf8);
-  errno = 0;
-  const bool written = std::fwrite(report.data(), 1, report.size(), report_out) == report.size() &&
-                       std::fflush(report_out) == 0;
-  if (!written) {
-    if (errno == EPIPE) return 128 + SIGPIPE;
-    const int why = errno != 0 ? errno : EIO;
-    std::fprintf(stderr, "kelbo runs: cannot write the report: %s\n", std::strerror(why));
-    return 1;
-  }
-  if (o.svg) {
-    const std::string why = WriteFileInPlace(*o.svg, WaitsSvg(stats, partial));
-    if (!why.empty()) {
-      std::fprintf(stderr, "kelbo runs: cannot write the SVG file %s: %s\n", o.svg->c_str(), why.c_str());
-      return 1;
-    }
-  }
-  const int sig = BatchStopSignal();
-  return sig != 0 ? 128 + sig : 0;
+  return FinishBatch(o, csv, rows, *batch, utf8, report_out, [&] { return StatisticsOf(shape, *batch); },
+                     [&](const BatchStatistics&) {
+                       return TimeLine(batch->DrawsPlayed(), seconds, batch->plan().jobs, unit);
+                     });
 }
 
 }  // namespace
@@ -334,62 +367,9 @@ int RunsMain(const std::vector<std::string>& args, const std::function<void()>& 
   if (after_batch) after_batch();
   const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
   progress.Clear();
-  if (o.csv) rows.WriteRest(*batch);
-  // A reader that went away (the CSV or the report into a closed pipe)
-  // ends the batch without a word. A write given up on a stop is no
-  // failure: the rows after it are dropped.
-  if (!rows.ok() && rows.error() != ECANCELED) {
-    if (rows.error() == EPIPE) return 128 + SIGPIPE;
-    std::fprintf(stderr, "kelbo runs: cannot write the CSV file %s: %s\n", o.csv->c_str(),
-                 std::strerror(rows.error()));
-    return 1;
-  }
-  // The batch has ended, completed or stopped: the new file takes the old
-  // one's place.
-  if (o.csv && !csv.Commit()) {
-    std::fprintf(stderr, "kelbo runs: cannot write the CSV file %s: %s\n", o.csv->c_str(),
-                 std::strerror(errno));
-    return 1;
-  }
-
-  // A stop that came after the last run ended leaves the whole batch.
-  const bool partial = std::any_of(batch->Results().begin(), batch->Results().end(), [](const RunResult& r) {
-    return r.end == RunEnd::kStopped || r.end == RunEnd::kNone;
-  });
-  // One record of the figures, which the report and the picture both read.
-  const BatchStatistics stats = StatisticsOf(ShapeOf(o, plan.seed), batch->Results());
-  const std::string report = FormatReport(stats, TimeLine(stats.weeks, seconds, batch->plan().jobs), partial, utf8);
-  errno = 0;
-  const bool written = std::fwrite(report.data(), 1, report.size(), report_out) == report.size() &&
-                       std::fflush(report_out) == 0;
-  if (!written) {
-    if (errno == EPIPE) return 128 + SIGPIPE;
-    const int why = errno != 0 ? errno : EIO;
-    std::fprintf(stderr, "kelbo runs: cannot write the report: %s\n", std::strerror(why));
-    return 1;
-  }
-  if (rows.error() == ECANCELED) {
-    const auto ended = static_cast<std::uint64_t>(
-        std::count_if(batch->Results().begin(), batch->Results().end(),
-                      [](const RunResult& r) { return r.end == RunEnd::kJackpot || r.end == RunEnd::kYearsUp; }));
-    std::fprintf(stderr, "kelbo runs: the CSV's reader fell behind: %s of the runs that ended dropped at the stop\n",
-                 Plural(ended - rows.rows_written(), "row", "rows").c_str());
-  }
-  // The picture after the report, so that a picture that cannot be written loses no figure.
-  if (o.svg) {
-    const std::string why = WriteFileInPlace(*o.svg, WaitsSvg(stats, partial));
-    if (!why.empty()) {
-      std::fprintf(stderr, "kelbo runs: cannot write the SVG file %s: %s\n", o.svg->c_str(), why.c_str());
-      return 1;
-    }
-  }
-  // A stop caught at any time still ends with its code, which a shell's
-  // loop heeds; one that came too late to cut the batch or its rows short
-  // says so.
-  const int sig = BatchStopSignal();
-  if (sig != 0 && !partial && rows.ok())
-    std::fputs("kelbo runs: stopped after the batch had ended: the CSV and the report are whole\n", stderr);
-  return sig != 0 ? 128 + sig : 0;
+  return FinishBatch(o, csv, rows, *batch, utf8, report_out,
+                     [&] { return StatisticsOf(ShapeOf(o, plan.seed), batch->Results()); },
+                     [&](const BatchStatistics& stats) { return TimeLine(stats.weeks, seconds, batch->plan().jobs); });
 }
 
 }  // namespace kelbo
