@@ -78,14 +78,8 @@ RunResult PlayRun(std::uint64_t seed, std::uint64_t max_weeks, const std::atomic
       r.winning_set = static_cast<std::uint8_t>(WinningSet(game));
       break;
     }
-    if (played == limit) {
-      r.end = RunEnd::kYearsUp;
-      break;
-    }
-    if (stop && stop->load(std::memory_order_relaxed)) {
-      r.end = RunEnd::kStopped;
-      break;
-    }
+    r.end = EndAfterStretch(played, limit, stop);
+    if (r.end != RunEnd::kNone) break;
   }
   r.weeks = played;
   r.three = static_cast<std::uint64_t>(game.ThreeMatches);

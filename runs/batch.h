@@ -33,6 +33,14 @@ struct RunResult {
   RunEnd end = RunEnd::kNone;
 };
 
+// How a run stands after a stretch without a jackpot: its years up once it
+// has played its limit, stopped once a stop is asked, else kNone (on).
+inline RunEnd EndAfterStretch(std::uint64_t played, std::uint64_t limit, const std::atomic<bool>* stop) {
+  if (played == limit) return RunEnd::kYearsUp;
+  if (stop && stop->load(std::memory_order_relaxed)) return RunEnd::kStopped;
+  return RunEnd::kNone;
+}
+
 // The seed of run `index` of the batch seeded with batch_seed: the
 // (index + 1)th output of splitmix64 started at batch_seed, that is
 // Mix(batch_seed + (index + 1) * 0x9E3779B97F4A7C15) with splitmix64's

@@ -78,14 +78,8 @@ GameRunResult GamePlayer::PlayPlain(std::uint64_t seed, std::uint64_t max_draws,
       r.end = RunEnd::kJackpot;
       break;
     }
-    if (played == limit) {
-      r.end = RunEnd::kYearsUp;
-      break;
-    }
-    if (stop && stop->load(std::memory_order_relaxed)) {
-      r.end = RunEnd::kStopped;
-      break;
-    }
+    r.end = EndAfterStretch(played, limit, stop);
+    if (r.end != RunEnd::kNone) break;
   }
   r.draws = played;
   return r;
@@ -459,14 +453,8 @@ GameRunResult GamePlayer::Play(std::uint64_t seed, std::uint64_t max_draws, std:
       r.jackpot_ball = e.jackpot.ball;
       break;
     }
-    if (played == limit) {
-      r.end = RunEnd::kYearsUp;
-      break;
-    }
-    if (stop && stop->load(std::memory_order_relaxed)) {
-      r.end = RunEnd::kStopped;
-      break;
-    }
+    r.end = EndAfterStretch(played, limit, stop);
+    if (r.end != RunEnd::kNone) break;
   }
   r.draws = played;
   return r;
