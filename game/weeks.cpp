@@ -334,6 +334,17 @@ bool HasAvx512(const ProcessorFacts& cpu) {
 bool HasBmiAndAvx512(const ProcessorFacts& cpu) { return HasBmi(cpu) && HasAvx512(cpu); }
 bool FastPdepAndAvx512(const ProcessorFacts& cpu) { return FastPdep(cpu) && HasAvx512(cpu); }
 
+// XCR0's bits for the 256-bit registers: SSE (1) and the upper halves of the
+// YMM registers (2).
+constexpr std::uint64_t kYmmState = 0b110;
+
+// AVX2, with the system saving the 256-bit registers: the four lanes.
+bool HasAvx2(const ProcessorFacts& cpu) {
+  return cpu.x86_64 && Bit(cpu.leaf7_ebx, 5) && Bit(cpu.features_ecx, 27) && (cpu.xcr0 & kYmmState) == kYmmState;
+}
+bool HasBmiAndAvx2(const ProcessorFacts& cpu) { return HasBmi(cpu) && HasAvx2(cpu); }
+bool FastPdepAndAvx2(const ProcessorFacts& cpu) { return FastPdep(cpu) && HasAvx2(cpu); }
+
 ProcessorFacts ReadThisProcessor() {
   ProcessorFacts cpu;
   cpu.x86_64 = true;
@@ -379,6 +390,12 @@ constexpr WeekWay kWays[] = {
     {"avx512", HasAvx512, HasAvx512, PlayAvx512},
     {"pdep", HasBmi, FastPdep, PlayPdep},
     {"pdep+avx512", HasBmiAndAvx512, FastPdepAndAvx512, PlayPdepAvx512},
+    // Each way of lanes after the ways of one run: where its lanes run, they
+    // are the faster (measured in bench/runs_bench.cpp).
+    {"lanes4", HasAvx2, HasAvx2, PlayPortable, 4},
+    {"pdep+lanes4", HasBmiAndAvx2, FastPdepAndAvx2, PlayPdep, 4},
+    {"avx512+lanes8", HasAvx512, HasAvx512, PlayAvx512, 8},
+    {"pdep+avx512+lanes8", HasBmiAndAvx512, FastPdepAndAvx512, PlayPdepAvx512, 8},
 #endif
 };
 

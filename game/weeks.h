@@ -80,7 +80,7 @@ struct ProcessorFacts {
   std::string vendor;              // leaf 0: "GenuineIntel", "AuthenticAMD", "HygonGenuine", ...
   std::uint32_t signature = 0;     // leaf 1, EAX: stepping, model, family and extended family
   std::uint32_t features_ecx = 0;  // leaf 1, ECX: OSXSAVE (bit 27)
-  std::uint32_t leaf7_ebx = 0;     // leaf 7, subleaf 0, EBX: BMI1 (3), BMI2 (8), AVX512F (16), AVX512BW (30)
+  std::uint32_t leaf7_ebx = 0;     // leaf 7, subleaf 0, EBX: BMI1 (3), AVX2 (5), BMI2 (8), AVX512F (16), AVX512BW (30)
   std::uint32_t leaf7_ecx = 0;     // leaf 7, subleaf 0, ECX: AVX512_VPOPCNTDQ (14)
   std::uint64_t xcr0 = 0;          // XGETBV(0) where OSXSAVE is set: the registers the system saves
 };
@@ -90,14 +90,21 @@ const ProcessorFacts& ThisProcessor();
 
 // One way of playing the weeks, compiled for the processor features it
 // needs. Every way gives the same drawings, counts and tallies.
+//
+// A way of lanes ("...+lanesN") is a way of one run (its name before the
+// "+lanes") whose batch plays N runs at once, one in each lane of a vector
+// register (runs/lanes.h): eight with AVX-512, four with AVX2. The
+// interactive program, and a batch's last few runs, play on its one run.
 struct WeekWay {
-  const char* name;  // "portable", "avx512", "pdep", "pdep+avx512"
+  const char* name;  // "portable", "avx512", "pdep", "pdep+avx512", "lanes4", "pdep+avx512+lanes8", ...
   // Whether a processor has all the way uses: one that has not dies on an
   // illegal instruction.
   bool (*runs_on)(const ProcessorFacts& cpu);
   // Whether the way also plays faster there than those before it.
   bool (*fast_on)(const ProcessorFacts& cpu);
   std::uint64_t (*play)(GameState& game, Xoshiro256& gen, std::uint64_t n);  // as PlayWeeksOn
+  // Runs a batch's job plays at once: 1, or the lanes of a way of lanes.
+  unsigned lanes = 1;
 };
 
 // Every way compiled in, the portable one first (the others only on x86-64).

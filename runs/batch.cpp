@@ -7,6 +7,8 @@
 
 #include "game/odds.h"
 #include "game/weeks.h"
+#include "runs/lanes.h"
+#include "runs/week_lanes.h"
 #include "toolkit/core/random_generator.h"
 
 namespace kelbo {
@@ -15,6 +17,11 @@ namespace {
 
 // Weeks between two looks at the stop flag: about a millisecond.
 constexpr std::uint64_t kStretch = 1 << 16;
+
+// Run i of a plan's batch.
+std::uint64_t RunOf(const BatchPlan& plan, std::uint64_t i) {
+  return plan.picked.empty() ? plan.first + i : plan.picked[i];
+}
 
 }  // namespace
 
@@ -57,37 +64,116 @@ std::uint8_t RunJackpotDrawings(std::uint64_t seed) {
   return static_cast<std::uint8_t>(different);
 }
 
-RunResult PlayRun(std::uint64_t seed, std::uint64_t max_weeks, const std::atomic<bool>* stop,
-                  std::atomic<std::uint64_t>* weeks) {
-  GameState game{};
-  Xoshiro256 gen;
-  gen.Seed(seed);
-  RandomPickSets(game, gen);
+RunInPlay BeginRun(std::uint64_t seed) {
+  RunInPlay run;
+  run.gen.Seed(seed);
+  RandomPickSets(run.game, run.gen);
+  run.jackpot_drawings = static_cast<std::uint8_t>(JackpotDrawings(run.game.PickSets));
+  return run;
+}
+
+RunResult ResultOf(const RunInPlay& run, RunEnd end) {
+  const GameState& game = run.game;
   RunResult r;
-  r.jackpot_drawings = static_cast<std::uint8_t>(JackpotDrawings(game.PickSets));
-  const std::uint64_t limit = max_weeks != 0 ? max_weeks : UINT64_MAX;
-  std::uint64_t played = 0;
-  for (;;) {
-    // The interactive program's fast weeks play the same stretches.
-    const std::uint64_t k = PlayWeeks(game, gen, std::min(limit - played, kStretch));
-    played += k;
-    if (weeks) weeks->fetch_add(k, std::memory_order_relaxed);
-    if (game.SixMatches != 0) {
-      r.end = RunEnd::kJackpot;
-      r.jackpot_numbers = game.DrawnMask;
-      r.winning_set = static_cast<std::uint8_t>(WinningSet(game));
-      break;
-    }
-    r.end = EndAfterStretch(played, limit, stop);
-    if (r.end != RunEnd::kNone) break;
+  r.jackpot_drawings = run.jackpot_drawings;
+  r.end = end;
+  if (end == RunEnd::kJackpot) {
+    r.jackpot_numbers = game.DrawnMask;
+    r.winning_set = static_cast<std::uint8_t>(WinningSet(game));
   }
-  r.weeks = played;
+  r.weeks = run.played;
   r.three = static_cast<std::uint64_t>(game.ThreeMatches);
   r.four = static_cast<std::uint32_t>(game.FourMatches);
   r.five = static_cast<std::uint32_t>(game.FiveMatches);
   r.six = static_cast<std::uint16_t>(game.SixMatches);
   return r;
 }
+
+RunResult PlayRunOn(RunInPlay& run, std::uint64_t max_weeks, const std::atomic<bool>* stop,
+                    std::atomic<std::uint64_t>* weeks) {
+  const std::uint64_t limit = max_weeks != 0 ? max_weeks : UINT64_MAX;
+  for (;;) {
+    // The interactive program's fast weeks play the same stretches.
+    const std::uint64_t k = PlayWeeks(run.game, run.gen, std::min(limit - run.played, kStretch));
+    run.played += k;
+    if (weeks) weeks->fetch_add(k, std::memory_order_relaxed);
+    if (run.game.SixMatches != 0) return ResultOf(run, RunEnd::kJackpot);
+    const RunEnd end = EndAfterStretch(run.played, limit, stop);
+    if (end != RunEnd::kNone) return ResultOf(run, end);
+  }
+}
+
+RunResult PlayRun(std::uint64_t seed, std::uint64_t max_weeks, const std::atomic<bool>* stop,
+                  std::atomic<std::uint64_t>* weeks) {
+  RunInPlay run = BeginRun(seed);
+  return PlayRunOn(run, max_weeks, stop, weeks);
+}
+
+namespace {
+
+// The default game's runs in lanes: a run's generator, sets and tallies
+// into a lane, and back into its record when it leaves.
+class WeekLanesOfRuns {
+ public:
+  WeekLanesOfRuns(unsigned width, PlayLanesFn play) : play_(play), lanes_(width), runs_(width) {}
+  unsigned Width() const { return static_cast<unsigned>(lanes_.size()); }
+  void Put(unsigned l, RunInPlay&& run) {
+    LaneRun& lane = lanes_[l];
+    const GameState& game = run.game;
+    lane.gen = run.gen;
+    for (std::size_t s = 0; s < lane.sets.size(); ++s) lane.sets[s] = game.SetMasks[s];
+    lane.weeks = run.played;
+    lane.three = static_cast<std::uint64_t>(game.ThreeMatches);
+    lane.four = static_cast<std::uint64_t>(game.FourMatches);
+    lane.five = static_cast<std::uint64_t>(game.FiveMatches);
+    lane.six = static_cast<std::uint64_t>(game.SixMatches);
+    lane.drawn = game.DrawnMask;
+    runs_[l] = std::move(run);
+  }
+  RunInPlay Take(unsigned l) {
+    LaneRun& lane = lanes_[l];
+    RunInPlay run = std::move(runs_[l]);
+    GameState& game = run.game;
+    run.gen = lane.gen;
+    run.played = lane.weeks;
+    game.ThreeMatches = static_cast<std::int64_t>(lane.three);
+    game.FourMatches = static_cast<std::int64_t>(lane.four);
+    game.FiveMatches = static_cast<std::int64_t>(lane.five);
+    game.SixMatches = static_cast<std::int16_t>(lane.six);
+    game.DrawnMask = lane.drawn;
+    lane = LaneRun{};
+    return run;
+  }
+  std::uint64_t Played(unsigned l) const { return lanes_[l].weeks; }
+  bool Jackpot(unsigned l) const { return lanes_[l].six != 0; }
+  std::uint64_t Play(std::uint64_t steps) {
+    if (play_ != nullptr) return play_(lanes_.data(), steps);
+    return PlayLanesPlainly(lanes_.data(), Width(), steps);
+  }
+
+ private:
+  PlayLanesFn play_;
+  std::vector<LaneRun> lanes_;
+  std::vector<RunInPlay> runs_;
+};
+
+// The batch's side of its runs in lanes.
+class BatchRuns {
+ public:
+  BatchRuns(const BatchPlan& plan, std::vector<RunResult>& results) : plan_(plan), results_(results) {}
+  RunInPlay Begin(std::uint64_t i) const { return BeginRun(RunSeed(plan_.seed, RunOf(plan_, i))); }
+  std::uint64_t Limit() const { return plan_.max_weeks != 0 ? plan_.max_weeks : UINT64_MAX; }
+  void End(std::uint64_t i, RunInPlay&& run, RunEnd end) { results_[i] = ResultOf(run, end); }
+  void Finish(std::uint64_t i, RunInPlay&& run, const std::atomic<bool>* stop, std::atomic<std::uint64_t>* weeks) {
+    results_[i] = PlayRunOn(run, plan_.max_weeks, stop, weeks);
+  }
+
+ private:
+  const BatchPlan& plan_;
+  std::vector<RunResult>& results_;
+};
+
+}  // namespace
 
 Batch::Batch(const BatchPlan& plan)
     : plan_([&] {
@@ -96,11 +182,28 @@ Batch::Batch(const BatchPlan& plan)
         return p;
       }()),
       results_(plan.runs),
-      pool_(plan_.runs, plan_.jobs,
-            [this](std::uint64_t i, const std::atomic<bool>* stop, std::atomic<std::uint64_t>* weeks) {
-              const std::uint64_t run = plan_.picked.empty() ? plan_.first + i : plan_.picked[i];
-              results_[i] = PlayRun(RunSeed(plan_.seed, run), plan_.max_weeks, stop, weeks);
-            }) {}
+      pool_(plan_.runs, plan_.jobs, PlayJobs()) {}
+
+RunPool::PlayJob Batch::PlayJobs() {
+  const WeekWay& way = WeekWayInUse();
+  const unsigned width = plan_.plain_lanes != 0 ? plan_.plain_lanes : way.lanes;
+  const PlayLanesFn play = plan_.plain_lanes != 0 ? nullptr : PlayLanesOf(width);
+  if (width <= 1 || (plan_.plain_lanes == 0 && play == nullptr)) {
+    return [this](unsigned, JobRuns& job) {
+      std::uint64_t i = 0;
+      while (job.Take(&i)) {
+        results_[i] = PlayRun(RunSeed(plan_.seed, RunOf(plan_, i)), plan_.max_weeks, job.stop(), job.played());
+        job.Ended(i);
+      }
+    };
+  }
+  handed_ = std::make_unique<HandedOver<RunInPlay>>();
+  return [this, width, play](unsigned, JobRuns& job) {
+    WeekLanesOfRuns lanes(width, play);
+    BatchRuns runs(plan_, results_);
+    PlayJobInLanes(lanes, runs, job, *handed_, HandOverAt(width));
+  };
+}
 
 Batch::~Batch() {
   Stop();

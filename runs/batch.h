@@ -13,8 +13,12 @@
 
 #include "game/game_state.h"
 #include "runs/pool.h"
+#include "toolkit/core/random_generator.h"
 
 namespace kelbo {
+
+template <typename State>
+class HandedOver;
 
 enum class RunEnd : std::uint8_t { kNone, kJackpot, kYearsUp, kStopped };
 
@@ -56,6 +60,23 @@ unsigned UsableCores();
 // *weeks and stops early (RunEnd::kStopped) once *stop is set.
 RunResult PlayRun(std::uint64_t seed, std::uint64_t max_weeks, const std::atomic<bool>* stop = nullptr,
                   std::atomic<std::uint64_t>* weeks = nullptr);
+
+// A run under way: its record (picks and tallies), its generator, the weeks
+// it has played. What PlayRun plays, begun here and played on by PlayRunOn;
+// in between, vector lanes may play it (runs/lanes.h).
+struct RunInPlay {
+  GameState game;
+  Xoshiro256 gen;
+  std::uint64_t played = 0;
+  std::uint8_t jackpot_drawings = 0;
+};
+// The run of this seed as it starts: its random picks made.
+RunInPlay BeginRun(std::uint64_t seed);
+// The rest of a run, on the one-run weeks, as PlayRun plays it.
+RunResult PlayRunOn(RunInPlay& run, std::uint64_t max_weeks, const std::atomic<bool>* stop = nullptr,
+                    std::atomic<std::uint64_t>* weeks = nullptr);
+// What a run leaves that has ended so.
+RunResult ResultOf(const RunInPlay& run, RunEnd end);
 // The jackpot_drawings of the run of this seed: its random picks alone, the
 // first thing a run draws, replayed in some hundred nanoseconds.
 std::uint8_t RunJackpotDrawings(std::uint64_t seed);
@@ -69,6 +90,10 @@ struct BatchPlan {
   // When not empty, the runs played instead of first onward: run i of the
   // batch is run picked[i], and `runs` is how many there are.
   std::vector<std::uint64_t> picked;
+  // 0: the runs in the lanes of the way in use (game/weeks.h), or one by
+  // one on a way of one run. Else this many lanes a job, stepped one lane
+  // after another (PlayLanesPlainly): the road the lanes are held to.
+  unsigned plain_lanes = 0;
 };
 
 // The runs of a plan on its jobs, started at construction. Results are kept
@@ -98,8 +123,12 @@ class Batch {
   const std::vector<RunResult>& Results() const { return results_; }
 
  private:
+  // What each job plays: its runs one by one, or in lanes.
+  RunPool::PlayJob PlayJobs();
+
   BatchPlan plan_;
   std::vector<RunResult> results_;
+  std::unique_ptr<HandedOver<struct RunInPlay>> handed_;
   // Last: its jobs start once what they write exists, and end first.
   RunPool pool_;
 };

@@ -9,10 +9,43 @@ unsigned PoolJobs(std::uint64_t runs, unsigned jobs) {
   return static_cast<unsigned>(std::clamp<std::uint64_t>(jobs, 1, std::max<std::uint64_t>(runs, 1)));
 }
 
+bool JobRuns::Take(std::uint64_t* i) {
+  RunPool& pool = *pool_;
+  if (pool.stop_.load(std::memory_order_relaxed)) return false;
+  if (from_ == to_) {
+    from_ = pool.next_.fetch_add(pool.block_, std::memory_order_relaxed);
+    if (from_ >= pool.runs_) {
+      from_ = to_ = pool.runs_;
+      return false;
+    }
+    to_ = std::min(pool.runs_, from_ + pool.block_);
+  }
+  *i = from_++;
+  return true;
+}
+
+void JobRuns::Ended(std::uint64_t i) {
+  pool_->done_[i].store(1, std::memory_order_release);
+  pool_->counts_[job_].runs.fetch_add(1, std::memory_order_relaxed);
+}
+
+const std::atomic<bool>* JobRuns::stop() const { return &pool_->stop_; }
+
+std::atomic<std::uint64_t>* JobRuns::played() const { return &pool_->counts_[job_].played; }
+
 RunPool::RunPool(std::uint64_t runs, unsigned jobs, Play play)
+    : RunPool(runs, jobs, [play = std::move(play)](unsigned, JobRuns& job) {
+        std::uint64_t i = 0;
+        while (job.Take(&i)) {
+          play(i, job.stop(), job.played());
+          job.Ended(i);
+        }
+      }) {}
+
+RunPool::RunPool(std::uint64_t runs, unsigned jobs, PlayJob play_job)
     : runs_(runs),
       jobs_(PoolJobs(runs, jobs)),
-      play_(std::move(play)),
+      play_job_(std::move(play_job)),
       done_(new std::atomic<std::uint8_t>[runs]()),
       counts_(new JobCounts[jobs_]) {
   // Short runs are taken a few at a time, so that the jobs do not queue on
@@ -60,19 +93,8 @@ std::uint64_t RunPool::RunsDone() const {
 }
 
 void RunPool::Job(unsigned job) {
-  JobCounts& counts = counts_[job];
-  while (!stop_.load(std::memory_order_relaxed)) {
-    const std::uint64_t from = next_.fetch_add(block_, std::memory_order_relaxed);
-    if (from >= runs_) break;
-    const std::uint64_t to = std::min(runs_, from + block_);
-    for (std::uint64_t i = from; i < to; ++i) {
-      // A run not begun before the stop is not played at all.
-      if (stop_.load(std::memory_order_relaxed)) break;
-      play_(i, &stop_, &counts.played);
-      done_[i].store(1, std::memory_order_release);
-      counts.runs.fetch_add(1, std::memory_order_relaxed);
-    }
-  }
+  JobRuns runs(*this, job);
+  play_job_(job, runs);
   std::lock_guard<std::mutex> lock(mutex_);
   if (--jobs_left_ == 0) ended_.notify_all();
 }

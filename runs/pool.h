@@ -18,6 +18,31 @@ namespace kelbo {
 // The jobs a pool of these runs has: 1 to runs (one at least).
 unsigned PoolJobs(std::uint64_t runs, unsigned jobs);
 
+class RunPool;
+
+// What one job of a pool is given: the runs it takes, one after another by
+// index, and where it says what it has played and ended.
+class JobRuns {
+ public:
+  // The next run (0-based within the batch) into *i; false once every run
+  // is taken or a stop has come (a run not begun before the stop is not
+  // played at all).
+  bool Take(std::uint64_t* i);
+  // Run i's result is stored.
+  void Ended(std::uint64_t i);
+  // Set once the runs under way are to end early.
+  const std::atomic<bool>* stop() const;
+  // Where the job adds the weeks or draws it plays as it goes.
+  std::atomic<std::uint64_t>* played() const;
+
+ private:
+  friend class RunPool;
+  JobRuns(RunPool& pool, unsigned job) : pool_(&pool), job_(job) {}
+  RunPool* pool_;
+  unsigned job_;
+  std::uint64_t from_ = 0, to_ = 0;  // the runs taken, not yet handed out
+};
+
 class RunPool {
  public:
   // play(i, stop, played) plays run i (0-based) and stores its result; it
@@ -26,6 +51,11 @@ class RunPool {
   // before the pool does.
   using Play = std::function<void(std::uint64_t i, const std::atomic<bool>* stop, std::atomic<std::uint64_t>* played)>;
   RunPool(std::uint64_t runs, unsigned jobs, Play play);
+  // Each job's whole work, for jobs that play several runs at once
+  // (runs/lanes.h): play_job(job, runs) takes its runs from runs and says
+  // of each that it has ended.
+  using PlayJob = std::function<void(unsigned job, JobRuns& runs)>;
+  RunPool(std::uint64_t runs, unsigned jobs, PlayJob play_job);
   ~RunPool();
   RunPool(const RunPool&) = delete;
   RunPool& operator=(const RunPool&) = delete;
@@ -48,11 +78,12 @@ class RunPool {
     std::atomic<std::uint64_t> played{0};
     std::atomic<std::uint64_t> runs{0};
   };
+  friend class JobRuns;
   void Job(unsigned job);
 
   std::uint64_t runs_;
   unsigned jobs_;
-  Play play_;
+  PlayJob play_job_;
   std::uint64_t block_ = 1;  // runs taken at a time
   std::unique_ptr<std::atomic<std::uint8_t>[]> done_;
   std::unique_ptr<JobCounts[]> counts_;

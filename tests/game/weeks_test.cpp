@@ -138,32 +138,37 @@ TEST(WeekWayRuleTest, EachProcessorRunsTheWaysItHasAndGetsTheFastestOfThem) {
     std::vector<std::string> runs;  // in the table's order
     std::string chosen;
   };
-  const std::vector<std::string> kAll = {"portable", "avx512", "pdep", "pdep+avx512"};
+  const std::vector<std::string> kAll = {"portable",      "avx512", "pdep", "pdep+avx512", "lanes4", "pdep+lanes4",
+                                         "avx512+lanes8", "pdep+avx512+lanes8"};
+  const std::vector<std::string> kAvx2Ways = {"portable", "pdep", "lanes4", "pdep+lanes4"};
   const std::vector<std::string> kPdep = {"portable", "pdep"};
   const std::vector<std::string> kPortable = {"portable"};
   const Case cases[] = {
       {"Intel Skylake-SP: AVX-512 F and BW, no VPOPCNTDQ", X86("GenuineIntel", 0x00050654, kSkylakeSp, 0, kSavesZmm),
-       kPdep, "pdep"},
-      {"Intel Ice Lake-SP: VPOPCNTDQ too", kIceLakeSp, kAll, "pdep+avx512"},
-      {"Intel Haswell", X86("GenuineIntel", 0x000306C3, kHaswell, 0, kSavesAvx), kPdep, "pdep"},
+       kAvx2Ways, "pdep+lanes4"},
+      {"Intel Ice Lake-SP: VPOPCNTDQ too", kIceLakeSp, kAll, "pdep+avx512+lanes8"},
+      {"Intel Haswell", X86("GenuineIntel", 0x000306C3, kHaswell, 0, kSavesAvx), kAvx2Ways, "pdep+lanes4"},
       {"Intel Ivy Bridge: x86-64 without BMI2", X86("GenuineIntel", 0x000306A9, kErms, 0, kSavesAvx), kPortable,
        "portable"},
-      {"AMD Excavator (0x15): pdep in microcode", X86("AuthenticAMD", 0x00660F51, kHaswell, 0, kSavesAvx), kPdep,
-       "portable"},
-      {"AMD Zen 2 (0x17): pdep in microcode", X86("AuthenticAMD", 0x00870F10, kHaswell, 0, kSavesAvx), kPdep,
-       "portable"},
-      {"Hygon Dhyana (0x18): pdep in microcode", X86("HygonGenuine", 0x00900F01, kHaswell, 0, kSavesAvx), kPdep,
-       "portable"},
-      {"AMD Zen 3 (0x19) without AVX-512", X86("AuthenticAMD", 0x00A20F10, kHaswell, 0, kSavesAvx), kPdep, "pdep"},
+      {"AMD Excavator (0x15): pdep in microcode", X86("AuthenticAMD", 0x00660F51, kHaswell, 0, kSavesAvx), kAvx2Ways,
+       "lanes4"},
+      {"AMD Zen 2 (0x17): pdep in microcode", X86("AuthenticAMD", 0x00870F10, kHaswell, 0, kSavesAvx), kAvx2Ways,
+       "lanes4"},
+      {"Hygon Dhyana (0x18): pdep in microcode", X86("HygonGenuine", 0x00900F01, kHaswell, 0, kSavesAvx), kAvx2Ways,
+       "lanes4"},
+      {"AMD Zen 3 (0x19) without AVX-512", X86("AuthenticAMD", 0x00A20F10, kHaswell, 0, kSavesAvx), kAvx2Ways,
+       "pdep+lanes4"},
       {"AMD Zen 4 (0x19) with AVX-512", X86("AuthenticAMD", 0x00A60F12, kSkylakeSp, kVpopcntdq, kSavesZmm), kAll,
-       "pdep+avx512"},
-      {"AMD Zen 5 (0x1A)", X86("AuthenticAMD", 0x00B40F40, kSkylakeSp, kVpopcntdq, kSavesZmm), kAll, "pdep+avx512"},
+       "pdep+avx512+lanes8"},
+      {"AMD Zen 5 (0x1A)", X86("AuthenticAMD", 0x00B40F40, kSkylakeSp, kVpopcntdq, kSavesZmm), kAll,
+       "pdep+avx512+lanes8"},
       {"Ice Lake-SP whose system saves no 512-bit registers",
-       X86("GenuineIntel", 0x000606A6, kSkylakeSp, kVpopcntdq, kSavesAvx), kPdep, "pdep"},
+       X86("GenuineIntel", 0x000606A6, kSkylakeSp, kVpopcntdq, kSavesAvx), kAvx2Ways, "pdep+lanes4"},
       {"Zen 4 under a system that turned XSAVE off (OSXSAVE clear)",
        X86("AuthenticAMD", 0x00A60F12, kSkylakeSp, kVpopcntdq, 0), kPdep, "pdep"},
       {"AVX-512 with BMI2 hidden (a virtual machine)",
-       X86("GenuineIntel", 0x000606A6, kSkylakeSp & ~kBmi2, kVpopcntdq, kSavesZmm), {"portable", "avx512"}, "avx512"},
+       X86("GenuineIntel", 0x000606A6, kSkylakeSp & ~kBmi2, kVpopcntdq, kSavesZmm),
+       {"portable", "avx512", "lanes4", "avx512+lanes8"}, "avx512+lanes8"},
       {"arm64", ProcessorFacts{}, kPortable, "portable"},
   };
   for (const Case& c : cases) {
@@ -180,8 +185,11 @@ TEST(WeekWayRuleTest, EachProcessorRunsTheWaysItHasAndGetsTheFastestOfThem) {
 // Each bit the AVX-512 ways need, taken away alone from a processor that has
 // them all, takes them away; each the pdep ways need takes those.
 TEST(WeekWayRuleTest, EveryBitTheWaysNeedIsLookedAt) {
-  const std::vector<std::string> no_avx512 = CompiledOf({"portable", "pdep"});
-  const std::vector<std::string> no_pdep = CompiledOf({"portable", "avx512"});
+  const std::vector<std::string> no_avx512 = CompiledOf({"portable", "pdep", "lanes4", "pdep+lanes4"});
+  const std::vector<std::string> no_avx = CompiledOf({"portable", "pdep"});
+  const std::vector<std::string> no_pdep = CompiledOf({"portable", "avx512", "lanes4", "avx512+lanes8"});
+  const std::vector<std::string> no_avx2 =
+      CompiledOf({"portable", "avx512", "pdep", "pdep+avx512", "avx512+lanes8", "pdep+avx512+lanes8"});
   struct Missing {
     const char* what;
     std::uint32_t ProcessorFacts::*word;
@@ -192,7 +200,8 @@ TEST(WeekWayRuleTest, EveryBitTheWaysNeedIsLookedAt) {
       {"AVX512F", &ProcessorFacts::leaf7_ebx, kAvx512F, &no_avx512},
       {"AVX512BW", &ProcessorFacts::leaf7_ebx, kAvx512Bw, &no_avx512},
       {"AVX512_VPOPCNTDQ", &ProcessorFacts::leaf7_ecx, kVpopcntdq, &no_avx512},
-      {"OSXSAVE", &ProcessorFacts::features_ecx, kOsxsave, &no_avx512},
+      {"AVX2", &ProcessorFacts::leaf7_ebx, kAvx2, &no_avx2},
+      {"OSXSAVE", &ProcessorFacts::features_ecx, kOsxsave, &no_avx},
       {"BMI1", &ProcessorFacts::leaf7_ebx, kBmi1, &no_pdep},
       {"BMI2", &ProcessorFacts::leaf7_ebx, kBmi2, &no_pdep},
   };
@@ -206,7 +215,7 @@ TEST(WeekWayRuleTest, EveryBitTheWaysNeedIsLookedAt) {
     SCOPED_TRACE("XCR0 bit " + std::to_string(bit));
     ProcessorFacts cpu = kIceLakeSp;
     cpu.xcr0 &= ~(std::uint64_t{1} << bit);
-    EXPECT_EQ(NamesOf(WeekWaysOn(cpu)), no_avx512);
+    EXPECT_EQ(NamesOf(WeekWaysOn(cpu)), bit <= 2 ? no_avx : no_avx512);
   }
 }
 
@@ -221,7 +230,9 @@ TEST(WeekWayRuleTest, ANamedWayIsTakenOnlyWhereItRuns) {
     std::string way;      // taken, or "" when refused
     std::string problem;  // the line, when refused
   };
-  const std::string every = WeekWays().size() == 1 ? "portable" : "portable, avx512, pdep or pdep+avx512";
+  const std::string every = WeekWays().size() == 1 ? "portable"
+                                                  : "portable, avx512, pdep, pdep+avx512, lanes4, pdep+lanes4, "
+                                                    "avx512+lanes8 or pdep+avx512+lanes8";
   std::vector<Case> cases = {
       {"portable", &kIceLakeSp, "portable", ""},
       {"portable", &arm64, "portable", ""},
@@ -236,7 +247,10 @@ TEST(WeekWayRuleTest, ANamedWayIsTakenOnlyWhereItRuns) {
     // pdep runs on Zen 2, slowly: a benchmark may ask for it.
     cases.push_back({"pdep", &zen2, "pdep", ""});
     cases.push_back({"avx512", &skylake_sp, "",
-                     "KELBO_WAY=avx512 does not run on this processor, which runs portable or pdep"});
+                     "KELBO_WAY=avx512 does not run on this processor, which runs portable, pdep, lanes4 or "
+                     "pdep+lanes4"});
+    cases.push_back({"lanes4", &skylake_sp, "lanes4", ""});
+    cases.push_back({"avx512+lanes8", &skylake_sp, "", "KELBO_WAY=avx512+lanes8 does not run on this processor"});
     cases.push_back({"pdep+avx512", &skylake_sp, "", "KELBO_WAY=pdep+avx512 does not run on this processor"});
     cases.push_back({"pdep", &arm64, "", "KELBO_WAY=pdep does not run on this processor, which runs portable"});
   }

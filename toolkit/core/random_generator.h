@@ -3,6 +3,7 @@
 // number.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace kelbo {
@@ -56,6 +57,14 @@ class Xoshiro256 {
       }
     }
     return static_cast<std::uint32_t>(m >> 32);
+  }
+
+ // The four words of the state: what runs played in vector lanes load into a
+  // lane and give back (runs/week_lanes.h).
+  using State = std::array<std::uint64_t, 4>;
+  State GetState() const { return {s_[0], s_[1], s_[2], s_[3]}; }
+  void SetState(const State& s) {
+    for (int i = 0; i < 4; ++i) s_[i] = s[static_cast<std::size_t>(i)];
   }
 
  private:
