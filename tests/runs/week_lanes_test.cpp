@@ -265,7 +265,7 @@ std::string WidthName(const ::testing::TestParamInfo<unsigned>& info) {
   return std::to_string(info.param) + "lanes";
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, WeekLanesTest, ::testing::Values(8u), WidthName);
+INSTANTIATE_TEST_SUITE_P(Widths, WeekLanesTest, ::testing::Values(8u, 4u), WidthName);
 
 }  // namespace
 }  // namespace kelbo
