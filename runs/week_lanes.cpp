@@ -154,19 +154,21 @@ struct Step8 {
       _mm512_slli_epi64(p[2], 32), _mm512_set1_epi64(static_cast<long long>(LowHalfCut::kZone << 32)));
   const __mmask8 taken = _mm512_mask_cmpge_epu64_mask(
       low_taken, _mm512_slli_epi64(p[5], 32), _mm512_set1_epi64(static_cast<long long>(HighHalfCut::kZone << 32)));
-  // d[i]: the number less one of the i-th drawn.
-  __m512i d[6];
-  for (int j = 0; j < 6; ++j) d[j] = _mm512_srli_epi64(p[j], 32);
+  // k[j]: the j-th index; each number less one, from its index moved up
+  // past every earlier index at or below it, the last earlier one first.
+  __m512i k[6];
+#pragma GCC unroll 6
+  for (int j = 0; j < 6; ++j) k[j] = _mm512_srli_epi64(p[j], 32);
   const __m512i one = _mm512_set1_epi64(1);
-#pragma GCC unroll 5
-  for (int j = 4; j >= 0; --j) {
-#pragma GCC unroll 5
-    for (int i = j + 1; i < 6; ++i) d[i] = _mm512_mask_add_epi64(d[i], _mm512_cmpge_epu64_mask(d[i], d[j]), d[i], one);
-  }
   const __m512i two = _mm512_set1_epi64(2);
-  __m512i mask = _mm512_sllv_epi64(two, d[0]);
+  __m512i mask = _mm512_sllv_epi64(two, k[0]);
 #pragma GCC unroll 5
-  for (int j = 1; j < 6; ++j) mask = _mm512_or_si512(mask, _mm512_sllv_epi64(two, d[j]));
+  for (int i = 1; i < 6; ++i) {
+    __m512i d = k[i];
+#pragma GCC unroll 5
+    for (int j = i - 1; j >= 0; --j) d = _mm512_mask_add_epi64(d, _mm512_cmpge_epu64_mask(d, k[j]), d, one);
+    mask = _mm512_or_si512(mask, _mm512_sllv_epi64(two, d));
+  }
   return {mask, taken};
 }
 
@@ -175,6 +177,7 @@ struct Step8 {
   Gen8 g{_mm512_load_si512(words.state[0]), _mm512_load_si512(words.state[1]), _mm512_load_si512(words.state[2]),
          _mm512_load_si512(words.state[3])};
   __m512i sets[5];
+#pragma GCC unroll 5
   for (int q = 0; q < 5; ++q) sets[q] = _mm512_load_si512(words.sets[q]);
   __m512i weeks = _mm512_load_si512(words.weeks);
   __m512i drawn = _mm512_load_si512(words.drawn);
@@ -278,6 +281,7 @@ struct Step4 {
   const __m256i outside = _mm256_cmpeq_epi32(_mm256_max_epu32(rests, zones), rests);
   const __m256i taken = _mm256_cmpeq_epi64(outside, _mm256_set1_epi64x(-1));
   __m256i d[6];
+#pragma GCC unroll 6
   for (int j = 0; j < 6; ++j) d[j] = _mm256_srli_epi64(p[j], 32);
   const __m256i one = _mm256_set1_epi64x(1);
 #pragma GCC unroll 5
@@ -303,6 +307,7 @@ struct Step4 {
   // The numbers each set lacks, split into nibbles as the masks are.
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   __m256i lacks_low[5], lacks_high[5];
+#pragma GCC unroll 5
   for (int q = 0; q < 5; ++q) {
     const __m256i lacks =
         _mm256_xor_si256(_mm256_load_si256(reinterpret_cast<const __m256i*>(words.sets[q])), _mm256_set1_epi64x(-1));
