@@ -227,6 +227,8 @@ struct Step8 {
   return played;
 }
 
+#undef KELBO_AVX512
+
 // ---- Four lanes: AVX2 ----
 //
 // AVX2 has no rotate, no popcount of a lane, no unsigned or masked compares:
