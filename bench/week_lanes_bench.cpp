@@ -170,6 +170,12 @@ BENCHMARK_CAPTURE(OneJobInLanes, avx2, "pdep+lanes4", "pdep")
     ->Repetitions(5)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+// The same lanes where pdep is slow: against the portable way of one run.
+BENCHMARK_CAPTURE(OneJobInLanes, avx2_portable, "lanes4", "portable")
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kelbo
