@@ -108,7 +108,12 @@ void BM_PlayLanes(benchmark::State& state) {
   }
   PlayEightRuns(state, width, play);
 }
-BENCHMARK(BM_PlayLanes)->Arg(8)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_PlayLanes)
+    ->Arg(8)
+    ->Arg(4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Fastest);
 
 void BM_PlayLanesPlainly(benchmark::State& state) {
   PlayEightRuns(state, kRunsOfLanes,
