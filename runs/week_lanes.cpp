@@ -186,6 +186,7 @@ struct Step8 {
   while (played < steps && !jackpot) {
     const std::uint64_t block = std::min(steps - played, kStepsBeforeCarry);
     __m512i packed = _mm512_setzero_si512();
+    __m512i thrown = _mm512_setzero_si512();  // each lane's words thrown away
     std::uint64_t s = 0;
     while (s < block) {
       ++s;
@@ -195,15 +196,23 @@ struct Step8 {
       for (int q = 0; q < 5; ++q)
         add = _mm512_add_epi64(
             add, _mm512_permutexvar_epi64(_mm512_popcnt_epi64(_mm512_and_si512(step.mask, sets[q])), table));
-      packed = _mm512_mask_add_epi64(packed, step.taken, packed, add);
-      weeks = _mm512_mask_add_epi64(weeks, step.taken, weeks, one);
-      drawn = _mm512_mask_mov_epi64(drawn, step.taken, step.mask);
+      // Every lane's word taken but about once in 6,000 steps: the weeks
+      // are the steps less the words thrown away, counted only then.
+      if (step.taken == 0xFF) [[likely]] {
+        packed = _mm512_add_epi64(packed, add);
+        drawn = step.mask;
+      } else {
+        packed = _mm512_mask_add_epi64(packed, step.taken, packed, add);
+        drawn = _mm512_mask_mov_epi64(drawn, step.taken, step.mask);
+        thrown = _mm512_mask_add_epi64(thrown, static_cast<__mmask8>(~step.taken), thrown, one);
+      }
       if (_mm512_test_epi64_mask(packed, _mm512_set1_epi64(static_cast<long long>(kSixField))) != 0) [[unlikely]] {
         jackpot = true;
         break;
       }
     }
     played += s;
+    weeks = _mm512_add_epi64(weeks, _mm512_sub_epi64(_mm512_set1_epi64(static_cast<long long>(s)), thrown));
     three = _mm512_add_epi64(three, _mm512_and_si512(packed, field));
     four = _mm512_add_epi64(four, _mm512_and_si512(_mm512_srli_epi64(packed, 16), field));
     five = _mm512_add_epi64(five, _mm512_and_si512(_mm512_srli_epi64(packed, 32), field));
