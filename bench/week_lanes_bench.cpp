@@ -108,7 +108,12 @@ void BM_PlayLanes(benchmark::State& state) {
   }
   PlayEightRuns(state, width, play);
 }
-BENCHMARK(BM_PlayLanes)->Arg(8)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_PlayLanes)
+    ->Arg(8)
+    ->Arg(4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Fastest);
 
 void BM_PlayLanesPlainly(benchmark::State& state) {
   PlayEightRuns(state, kRunsOfLanes,
@@ -166,6 +171,12 @@ BENCHMARK_CAPTURE(OneJobInLanes, avx512, "pdep+avx512+lanes8", "pdep+avx512")
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OneJobInLanes, avx2, "pdep+lanes4", "pdep")
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+// The same lanes where pdep is slow: against the portable way of one run.
+BENCHMARK_CAPTURE(OneJobInLanes, avx2_portable, "lanes4", "portable")
     ->Iterations(1)
     ->Repetitions(5)
     ->UseRealTime()

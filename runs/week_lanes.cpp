@@ -54,10 +54,14 @@ bool StepPlainly(LaneRun& run) {
 // - the word cut by multiplying each half's low 32 bits by the radices in
 //   turn (vpmuludq takes the low 32 bits of each lane, so each product is
 //   the next index above and the rest below, as WordCut cuts it);
-// - the indices placed from the last to the first: index j is the k-th
-//   number left, and each later index at or above it moves up one past it
+// - the indices put into the drawing's mask from the last to the first
 //   (the same numbers as the places of game/drawing.h, which go from the
-//   first); the drawing's mask from the six numbers;
+//   first): an index k is the number k + 1 among those still to place, and
+//   each number of the later indices at k + 1 or above moves up one. With
+//   `above` the bits from k + 1 up (-2 << k), mask - (above & ~mask) is
+//   mask + (mask & above) + (1 << (k + 1)): the bits below k + 1 kept,
+//   those from it up doubled (moved up one), and bit k + 1 set. Three
+//   instructions an index, no compare;
 // - each set's matches counted on the mask and looked up in a table of
 //   what they add to the tallies, packed 16 bits each for three, four, five
 //   and six matches, added in the lanes whose word was taken.
@@ -154,20 +158,12 @@ struct Step8 {
       _mm512_slli_epi64(p[2], 32), _mm512_set1_epi64(static_cast<long long>(LowHalfCut::kZone << 32)));
   const __mmask8 taken = _mm512_mask_cmpge_epu64_mask(
       low_taken, _mm512_slli_epi64(p[5], 32), _mm512_set1_epi64(static_cast<long long>(HighHalfCut::kZone << 32)));
-  // k[j]: the j-th index; each number less one, from its index moved up
-  // past every earlier index at or below it, the last earlier one first.
-  __m512i k[6];
-#pragma GCC unroll 6
-  for (int j = 0; j < 6; ++j) k[j] = _mm512_srli_epi64(p[j], 32);
-  const __m512i one = _mm512_set1_epi64(1);
-  const __m512i two = _mm512_set1_epi64(2);
-  __m512i mask = _mm512_sllv_epi64(two, k[0]);
+  // The number of the last index, then each index before it put in.
+  __m512i mask = _mm512_sllv_epi64(_mm512_set1_epi64(2), _mm512_srli_epi64(p[5], 32));
 #pragma GCC unroll 5
-  for (int i = 1; i < 6; ++i) {
-    __m512i d = k[i];
-#pragma GCC unroll 5
-    for (int j = i - 1; j >= 0; --j) d = _mm512_mask_add_epi64(d, _mm512_cmpge_epu64_mask(d, k[j]), d, one);
-    mask = _mm512_or_si512(mask, _mm512_sllv_epi64(two, d));
+  for (int j = 4; j >= 0; --j) {
+    const __m512i above = _mm512_sllv_epi64(_mm512_set1_epi64(-2), _mm512_srli_epi64(p[j], 32));
+    mask = _mm512_sub_epi64(mask, _mm512_andnot_si512(mask, above));
   }
   return {mask, taken};
 }
@@ -190,6 +186,7 @@ struct Step8 {
   while (played < steps && !jackpot) {
     const std::uint64_t block = std::min(steps - played, kStepsBeforeCarry);
     __m512i packed = _mm512_setzero_si512();
+    __m512i thrown = _mm512_setzero_si512();  // each lane's words thrown away
     std::uint64_t s = 0;
     while (s < block) {
       ++s;
@@ -199,15 +196,23 @@ struct Step8 {
       for (int q = 0; q < 5; ++q)
         add = _mm512_add_epi64(
             add, _mm512_permutexvar_epi64(_mm512_popcnt_epi64(_mm512_and_si512(step.mask, sets[q])), table));
-      packed = _mm512_mask_add_epi64(packed, step.taken, packed, add);
-      weeks = _mm512_mask_add_epi64(weeks, step.taken, weeks, one);
-      drawn = _mm512_mask_mov_epi64(drawn, step.taken, step.mask);
+      // Every lane's word taken but about once in 6,000 steps: the weeks
+      // are the steps less the words thrown away, counted only then.
+      if (step.taken == 0xFF) [[likely]] {
+        packed = _mm512_add_epi64(packed, add);
+        drawn = step.mask;
+      } else {
+        packed = _mm512_mask_add_epi64(packed, step.taken, packed, add);
+        drawn = _mm512_mask_mov_epi64(drawn, step.taken, step.mask);
+        thrown = _mm512_mask_add_epi64(thrown, static_cast<__mmask8>(~step.taken), thrown, one);
+      }
       if (_mm512_test_epi64_mask(packed, _mm512_set1_epi64(static_cast<long long>(kSixField))) != 0) [[unlikely]] {
         jackpot = true;
         break;
       }
     }
     played += s;
+    weeks = _mm512_add_epi64(weeks, _mm512_sub_epi64(_mm512_set1_epi64(static_cast<long long>(s)), thrown));
     three = _mm512_add_epi64(three, _mm512_and_si512(packed, field));
     four = _mm512_add_epi64(four, _mm512_and_si512(_mm512_srli_epi64(packed, 16), field));
     five = _mm512_add_epi64(five, _mm512_and_si512(_mm512_srli_epi64(packed, 32), field));
@@ -227,12 +232,13 @@ struct Step8 {
   return played;
 }
 
+#undef KELBO_AVX512
+
 // ---- Four lanes: AVX2 ----
 //
 // AVX2 has no rotate, no popcount of a lane, no unsigned or masked compares:
 // the rotates by two shifts; the rests of both halves side by side in one
 // lane's two 32-bit halves, each against its zone by an unsigned maximum;
-// the indices placed by signed 32-bit compares (each lane's top half 0);
 // and each set's matches counted on the numbers drawn that it lacks, by a
 // table of nibbles (vpshufb) summed by vpsadbw, which puts 16 times the
 // count of those, 16 (6 - m), straight into the shift that makes what m
@@ -280,21 +286,13 @@ struct Step4 {
   const __m256i zones = _mm256_set1_epi64x(static_cast<long long>(HighHalfCut::kZone << 32 | LowHalfCut::kZone));
   const __m256i outside = _mm256_cmpeq_epi32(_mm256_max_epu32(rests, zones), rests);
   const __m256i taken = _mm256_cmpeq_epi64(outside, _mm256_set1_epi64x(-1));
-  __m256i d[6];
-#pragma GCC unroll 6
-  for (int j = 0; j < 6; ++j) d[j] = _mm256_srli_epi64(p[j], 32);
-  const __m256i one = _mm256_set1_epi64x(1);
+  // The number of the last index, then each index before it put in.
+  __m256i mask = _mm256_sllv_epi64(_mm256_set1_epi64x(2), _mm256_srli_epi64(p[5], 32));
 #pragma GCC unroll 5
   for (int j = 4; j >= 0; --j) {
-    // d >= k as d > k - 1 (-1 for a k of 0): low halves only, the top ones 0.
-    const __m256i below = _mm256_sub_epi32(d[j], one);
-#pragma GCC unroll 5
-    for (int i = j + 1; i < 6; ++i) d[i] = _mm256_sub_epi32(d[i], _mm256_cmpgt_epi32(d[i], below));
+    const __m256i above = _mm256_sllv_epi64(_mm256_set1_epi64x(-2), _mm256_srli_epi64(p[j], 32));
+    mask = _mm256_sub_epi64(mask, _mm256_andnot_si256(mask, above));
   }
-  const __m256i two = _mm256_set1_epi64x(2);
-  __m256i mask = _mm256_sllv_epi64(two, d[0]);
-#pragma GCC unroll 5
-  for (int j = 1; j < 6; ++j) mask = _mm256_or_si256(mask, _mm256_sllv_epi64(two, d[j]));
   return {mask, taken};
 }
 

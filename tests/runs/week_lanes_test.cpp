@@ -117,6 +117,23 @@ TEST_P(WeekLanesTest, IdleLanesStepAndMatchNothing) {
   }
 }
 
+// Sets of any bits, numbers or not, a dozen numbers each: the bits past
+// the numbers never match, and sixes end call after call.
+TEST_P(WeekLanesTest, SetsOfAnyBitsMatchTheNumbersTheyHold) {
+  std::vector<LaneRun> lanes = SomeLanes(23, Width());
+  Xoshiro256 bits;
+  bits.Seed(23);
+  for (LaneRun& lane : lanes)
+    for (NumberMask& set : lane.sets) set = bits.Next64() & bits.Next64();
+  lanes[0].sets[1] = ~kAllNumbers;
+  std::uint64_t steps = 0;
+  for (int call = 0; call < 100; ++call) steps += PlayBoth(lanes, 2'000);
+  std::uint64_t sixes = 0;
+  for (const LaneRun& lane : lanes) sixes += lane.six;
+  EXPECT_GT(sixes, 10u);
+  EXPECT_LT(steps, 100u * 2'000) << "no call ended at a six";
+}
+
 // The step of a lane's week-th week from now, and that week's drawing.
 struct Week {
   std::uint64_t step = 0;
@@ -217,6 +234,12 @@ Xoshiro256 BeforeAWordInTheZone(bool high, std::uint64_t seed) {
   }
 }
 
+Xoshiro256 AllZero() {
+  Xoshiro256 gen;
+  gen.SetState({0, 0, 0, 0});
+  return gen;
+}
+
 TEST_P(WeekLanesTest, AWordInAZoneIsThrownAwayAsAloneItIs) {
   struct Case {
     const char* what;
@@ -228,6 +251,8 @@ TEST_P(WeekLanesTest, AWordInAZoneIsThrownAwayAsAloneItIs) {
       {"the low half in its zone, the last lane", BeforeAWordInTheZone<LowHalfCut>(false, 2), 99},
       {"the high half in its zone", BeforeAWordInTheZone<HighHalfCut>(true, 3), 1},
       {"the high half in its zone, the last lane", BeforeAWordInTheZone<HighHalfCut>(true, 4), 99},
+      // Its words all 0, every one of them in the low zone.
+      {"a generator of all zero words", AllZero(), 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
