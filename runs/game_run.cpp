@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "game/weeks.h"
+#include "runs/game_lanes.h"
+#include "runs/lanes.h"
 #include "toolkit/core/random_generator.h"
 
 #if defined(__x86_64__)
@@ -474,12 +476,63 @@ GameBatch::GameBatch(const GameBatchPlan& plan)
       tiers_(plan.game.prizes.size()),
       results_(plan.runs),
       tallies_(plan.runs * plan.game.prizes.size()),
-      pool_(plan_.runs, plan_.jobs,
-            [this](std::uint64_t i, const std::atomic<bool>* stop, std::atomic<std::uint64_t>* draws) {
-              const std::uint64_t run = plan_.picked.empty() ? plan_.first + i : plan_.picked[i];
-              const std::span<std::uint64_t> tallies(tallies_.data() + i * tiers_, tiers_);
-              results_[i] = player_.Play(RunSeed(plan_.seed, run), plan_.max_draws, tallies, stop, draws);
-            }) {}
+      pool_(plan_.runs, plan_.jobs, PlayJobs()) {}
+
+namespace {
+
+// A game's batch's side of its runs in lanes.
+class GameBatchRuns {
+ public:
+  GameBatchRuns(const GameBatchPlan& plan, const GamePlayer& player, std::vector<GameRunResult>& results,
+                std::vector<std::uint64_t>& tallies)
+      : plan_(plan), player_(player), results_(results), tallies_(tallies) {}
+  GameRunInPlay Begin(std::uint64_t i) const {
+    const std::uint64_t run = plan_.picked.empty() ? plan_.first + i : plan_.picked[i];
+    return player_.Begin(RunSeed(plan_.seed, run));
+  }
+  std::uint64_t Limit() const { return plan_.max_draws != 0 ? plan_.max_draws : UINT64_MAX; }
+  void End(std::uint64_t i, GameRunInPlay&& run, RunEnd end) { Store(i, run, player_.ResultOf(run, end)); }
+  void Finish(std::uint64_t i, GameRunInPlay&& run, const std::atomic<bool>* stop, std::atomic<std::uint64_t>* draws) {
+    const GameRunResult r = player_.Finish(run, plan_.max_draws, stop, draws);
+    Store(i, run, r);
+  }
+
+ private:
+  void Store(std::uint64_t i, const GameRunInPlay& run, const GameRunResult& r) {
+    results_[i] = r;
+    std::copy(run.tallies.begin(), run.tallies.end(), tallies_.begin() + static_cast<std::ptrdiff_t>(i * run.tallies.size()));
+  }
+
+  const GameBatchPlan& plan_;
+  const GamePlayer& player_;
+  std::vector<GameRunResult>& results_;
+  std::vector<std::uint64_t>& tallies_;
+};
+
+}  // namespace
+
+RunPool::PlayJob GameBatch::PlayJobs() {
+  const auto tickets = static_cast<unsigned>(std::max<std::size_t>(plan_.tickets.count, plan_.tickets.typed.size()));
+  const unsigned width = plan_.plain_lanes != 0 ? plan_.plain_lanes : GameLanesWidth(plan_.game, tickets);
+  if (width <= 1) {
+    return [this](unsigned, JobRuns& job) {
+      std::uint64_t i = 0;
+      while (job.Take(&i)) {
+        const std::uint64_t run = plan_.picked.empty() ? plan_.first + i : plan_.picked[i];
+        const std::span<std::uint64_t> tallies(tallies_.data() + i * tiers_, tiers_);
+        results_[i] = player_.Play(RunSeed(plan_.seed, run), plan_.max_draws, tallies, job.stop(), job.played());
+        job.Ended(i);
+      }
+    };
+  }
+  handed_ = std::make_unique<HandedOver<GameRunInPlay>>();
+  const bool plain = plan_.plain_lanes != 0;
+  return [this, width, plain](unsigned, JobRuns& job) {
+    GameLanes lanes(player_, width, plain);
+    GameBatchRuns runs(plan_, player_, results_, tallies_);
+    PlayJobInLanes(lanes, runs, job, *handed_, HandOverAt(width));
+  };
+}
 
 GameBatch::~GameBatch() {
   Stop();

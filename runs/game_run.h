@@ -123,6 +123,10 @@ struct GameBatchPlan {
   unsigned jobs = 1;
   // When not empty, the runs played instead of first onward (as BatchPlan's).
   std::vector<std::uint64_t> picked;
+  // 0: the runs in the lanes of the way in use where they fit the game
+  // (GameLanesWidth), or one by one. Else this many lanes a job, stepped one
+  // lane after another: the road the lanes are held to (as BatchPlan's).
+  unsigned plain_lanes = 0;
 };
 
 // The runs of a game's plan on its jobs, started at construction; run i of
@@ -152,11 +156,15 @@ class GameBatch {
   const std::vector<GameRunResult>& Results() const { return results_; }
 
  private:
+  // What each job plays: its runs one by one, or in lanes.
+  RunPool::PlayJob PlayJobs();
+
   GameBatchPlan plan_;
   GamePlayer player_;
   std::size_t tiers_ = 0;
   std::vector<GameRunResult> results_;
   std::vector<std::uint64_t> tallies_;
+  std::unique_ptr<HandedOver<GameRunInPlay>> handed_;
   // Last: its jobs start once what they write exists, and end first.
   RunPool pool_;
 };
