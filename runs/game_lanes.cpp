@@ -17,9 +17,14 @@ namespace game_lanes_detail {
 constexpr unsigned kMaxWidth = 8;
 // Every outcome a game can have: (main 0..7) × (bonus 0..2).
 constexpr unsigned kMaxRows = (kMaxMainDrawn + 1) * (kMaxBonusDrawn + 1);
-// The words of a ticket in the lanes: its main numbers' low and high
-// words, its bonus numbers.
-constexpr unsigned kParts = 3;
+// Tickets counted between two emptyings of the byte counters, at most.
+constexpr unsigned kByteCount = 255;
+
+// The words of a ticket of these drums in the lanes: its main numbers' low
+// word, their high word past 63 numbers, its bonus drum's numbers.
+constexpr unsigned PartsOf(const Drums& d) {
+  return 1 + (d.main_numbers > 63 ? 1 : 0) + (d.bonus == BonusKind::kDrum ? 1 : 0);
+}
 
 struct alignas(64) Lanes8 {
   std::uint64_t lane[kMaxWidth];
@@ -35,9 +40,10 @@ struct Block {
   // The last draw: main numbers' words, bonus drum's mask, bonus ball.
   Lanes8 main_low, main_high, bonus, ball;
   std::uint8_t jackpot = 0;  // bit l: lane l's last draw was its jackpot
-  // tickets[t * kParts + part]: ticket t of every lane.
+  // tickets[t * parts + part]: ticket t of every lane (PartsOf).
   std::vector<Lanes8> tickets;
   unsigned ticket_count = 0;
+  unsigned parts = 1;
   unsigned slot_count = 0;
   // The draw's radices, and each group's zone shifted up 32 bits.
   std::array<std::uint64_t, kMaxMainDrawn + kMaxBonusDrawn> radix{};
@@ -46,7 +52,8 @@ struct Block {
   // lies in counter a, 8 (s - 8 a), for a slot of it; 64 (no count) for
   // another slot or none. Entry 0 is 0: the lookup's upper words read it.
   alignas(64) std::uint16_t shift[3][32] = {};
-  // Draws between two emptyings of the byte counters.
+  // Draws between two emptyings of the byte counters: 1 past 255 tickets,
+  // emptied too after each 255 tickets of a draw.
   unsigned flush_every = 1;
 };
 
@@ -168,7 +175,7 @@ template <unsigned kMain, BonusKind kBonus, unsigned kBonusDrawn, bool kWide, un
   constexpr unsigned kCount = kMain + (kDrum ? kBonusDrawn : kBall ? 1 : 0);
   constexpr unsigned kWords = ((kCount + 2) / 3 + 1) / 2;
   constexpr unsigned kPicks = kMain + (kBall ? 1 : 0);
-  constexpr unsigned kHighPart = 1, kBonusPart = 2;
+  constexpr unsigned kHighPart = 1, kBonusPart = kWide ? 2 : 1, kParts = 1 + (kWide ? 1 : 0) + (kDrum ? 1 : 0);
   Gen8 g{_mm512_load_si512(b.gen[0].lane), _mm512_load_si512(b.gen[1].lane), _mm512_load_si512(b.gen[2].lane),
          _mm512_load_si512(b.gen[3].lane)};
   __m512i radix[kCount];
@@ -226,6 +233,12 @@ template <unsigned kMain, BonusKind kBonus, unsigned kBonusDrawn, bool kWide, un
       }
     }
     for (unsigned t = 0; t < ticket_count; ++t) {
+      // Past 255 tickets, the counters emptied after each 255: no byte
+      // counts past 255.
+      if (t % kByteCount == 0 && t != 0) [[unlikely]] {
+        jackpot = static_cast<__mmask8>(jackpot | _mm512_test_epi64_mask(counter[0], jackpot_byte));
+        Flush8<kCounters>(b, counter);
+      }
       const Lanes8* const ticket = tickets + t * kParts;
       const __m512i low = _mm512_load_si512(ticket[0].lane);
       __m512i main = _mm512_popcnt_epi64(_mm512_and_si512(low, main_low));
@@ -248,7 +261,7 @@ template <unsigned kMain, BonusKind kBonus, unsigned kBonusDrawn, bool kWide, un
         counter[a] = _mm512_add_epi64(counter[a], _mm512_sllv_epi64(one, _mm512_permutexvar_epi16(slot, shift[a])));
     }
     ++k;
-    jackpot = _mm512_test_epi64_mask(counter[0], jackpot_byte);
+    jackpot = static_cast<__mmask8>(jackpot | _mm512_test_epi64_mask(counter[0], jackpot_byte));
     if (jackpot != 0) [[unlikely]]
       break;
     if (++since == flush_every) {
@@ -327,8 +340,8 @@ PlayFn Play8Of(const Drums& d, std::size_t rows) {
 }  // namespace game_lanes_detail
 
 using game_lanes_detail::Block;
+using game_lanes_detail::Lanes8;
 using game_lanes_detail::kMaxWidth;
-using game_lanes_detail::kParts;
 
 GameLanes::GameLanes(const GamePlayer& player, unsigned width, bool plain)
     : player_(player), width_(width), runs_(width) {
@@ -365,8 +378,9 @@ GameLanes::GameLanes(const GamePlayer& player, unsigned width, bool plain)
   }
   const GameRunInPlay sample = player.Begin(0);
   b.ticket_count = static_cast<unsigned>(sample.tickets.size());
-  b.tickets.assign(std::size_t{b.ticket_count} * kParts, {});
-  b.flush_every = std::max(1u, 255 / std::max(1u, b.ticket_count));
+  b.parts = game_lanes_detail::PartsOf(d);
+  b.tickets.assign(std::size_t{b.ticket_count} * b.parts, {});
+  b.flush_every = std::max(1u, game_lanes_detail::kByteCount / std::max(1u, b.ticket_count));
   b.slot_count = static_cast<unsigned>(game.prizes.size());
   const std::vector<unsigned> slots = game_lanes_detail::SlotsOf(game);
   for (auto& counter : b.shift) std::fill(std::begin(counter) + 1, std::end(counter), std::uint16_t{64});
@@ -387,10 +401,13 @@ void GameLanes::Put(unsigned l, GameRunInPlay&& run) {
   const Xoshiro256::State s = r.gen.GetState();
   for (unsigned i = 0; i < 4; ++i) b.gen[i].lane[l] = s[i];
   b.played.lane[l] = r.played;
+  const Drums& d = player_.game().drums;
   for (unsigned t = 0; t < b.ticket_count; ++t) {
-    b.tickets[t * kParts].lane[l] = static_cast<std::uint64_t>(r.tickets[t].main);
-    b.tickets[t * kParts + 1].lane[l] = static_cast<std::uint64_t>(r.tickets[t].main >> 64);
-    b.tickets[t * kParts + 2].lane[l] = r.tickets[t].bonus;
+    Lanes8* const ticket = &b.tickets[t * b.parts];
+    unsigned part = 0;
+    ticket[part++].lane[l] = static_cast<std::uint64_t>(r.tickets[t].main);
+    if (d.main_numbers > 63) ticket[part++].lane[l] = static_cast<std::uint64_t>(r.tickets[t].main >> 64);
+    if (d.bonus == BonusKind::kDrum) ticket[part].lane[l] = r.tickets[t].bonus;
   }
   const std::vector<unsigned> slots = game_lanes_detail::SlotsOf(player_.game());
   for (std::size_t row = 0; row < slots.size(); ++row) b.slots[slots[row]].lane[l] = r.tallies[row];
@@ -417,7 +434,7 @@ GameRunInPlay GameLanes::Take(unsigned l) {
   }
   // A free lane matches nothing.
   for (unsigned t = 0; t < b.ticket_count; ++t)
-    for (unsigned p = 0; p < kParts; ++p) b.tickets[t * kParts + p].lane[l] = 0;
+    for (unsigned p = 0; p < b.parts; ++p) b.tickets[t * b.parts + p].lane[l] = 0;
   b.jackpot = static_cast<std::uint8_t>(b.jackpot & ~(1u << l));
   return run;
 }
@@ -458,7 +475,7 @@ std::uint64_t GameLanes::Play(std::uint64_t steps) {
 
 unsigned GameLanesWidth(const Lottery& game, unsigned tickets) {
   const WeekWay& way = WeekWayInUse();
-  if (way.lanes != kMaxWidth || tickets > kMaxLaneTickets) return 1;
+  if (way.lanes != kMaxWidth || tickets > kMaxTicketsPerDraw) return 1;
   if (game_lanes_detail::Play8Of(game.drums, game.prizes.size()) == nullptr) return 1;
   return way.lanes;
 }

@@ -58,14 +58,12 @@ class GameLanes {
   game_lanes_detail::PlayFn play_ = nullptr;
 };
 
-// The most tickets a run of the vector form holds: its counts are bytes,
-// emptied every 255 / tickets draws.
-inline constexpr unsigned kMaxLaneTickets = 255;
-
 // The lanes a job of a batch of this game plays at once, with this many
-// tickets a run, on the way in use (game/weeks.h): the way's width where
-// its vector form plays the game and is faster than the one-run engine,
-// else 1 (the runs one by one on GamePlayer::Play).
+// tickets a run, on the way in use (game/weeks.h): eight on a way of eight
+// lanes, for every game within the limits (game/lottery.h) and every count
+// of tickets (1 to kMaxTicketsPerDraw), which bench/game_lanes_bench.cpp
+// measures at three times the one-run engine or more; else 1 (the runs one
+// by one on GamePlayer::Play): the four lanes have no vector form.
 unsigned GameLanesWidth(const Lottery& game, unsigned tickets);
 
 }  // namespace kelbo

@@ -119,6 +119,9 @@ std::vector<Case> Cases() {
       {powerball, TicketPlan{5, {}}, 8, 3, 24, 5000 / kScale, 1, {}},
       {uk, typed(uk, 5, 1), 9, 0, 30, 5000 / kScale, 3, {}},
       {euro, TicketPlan{5, {}}, 10, 0, 30, 5000 / kScale, 2, {}},
+      // Past 255 tickets the byte counters are emptied within a draw.
+      {euro, typed(euro, 300, 2), 21, 0, 9, 300 / kScale, 2, {}},
+      {Seventy(), TicketPlan{kMaxTicketsPerDraw, {}}, 22, 0, 10, 0, 2, {}},
       {euro, typed(euro, 40, 3), 11, 0, 12, 2000 / kScale, 1, {}},
       // To the jackpot or a cap that some runs beat: jackpots in the
       // middle of a block, the last runs handed over under way.
@@ -214,20 +217,17 @@ TEST(GameLanesTest, ABatchStoppedUnderWayLeavesEachRunAsItStood) {
   }
 }
 
-// The lanes' rule: the width of the way in use for the games and ticket
-// counts where they are faster, one run at a time past them.
-TEST(GameLanesTest, TheLanesAreUsedWhereTheyFit) {
+// The table above plays in the vector form wherever this processor has one:
+// on a way of eight lanes every built-in game, whatever its tickets, is
+// played in lanes; on four lanes (no vector form) one run at a time.
+TEST(GameLanesTest, EveryBuiltInGameIsPlayedInTheLanesOfEight) {
   for (const WeekWay* way : WeekWaysHere()) {
     WayInUse in_use(way);
-    for (const Lottery& game : BuiltinLotteries()) {
-      SCOPED_TRACE(std::string(way->name) + ", " + game.name);
-      const unsigned width = GameLanesWidth(game, 5);
-      EXPECT_TRUE(width == 1 || width == way->lanes);
-      EXPECT_EQ(GameLanesWidth(game, kMaxTicketsPerDraw), 1u);
-      if (way->lanes == 1) {
-        EXPECT_EQ(width, 1u);
+    for (const Lottery& game : BuiltinLotteries())
+      for (const unsigned tickets : {1u, 5u, kMaxTicketsPerDraw}) {
+        SCOPED_TRACE(std::string(way->name) + ", " + game.name + ", " + std::to_string(tickets) + " tickets");
+        EXPECT_EQ(GameLanesWidth(game, tickets), way->lanes == 8 ? 8u : 1u);
       }
-    }
   }
 }
 
