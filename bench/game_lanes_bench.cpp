@@ -100,11 +100,13 @@ const bool kRegistered = [] {
           ->ComputeStatistics("min", Fastest);
   // Where the lanes stop winning as the tickets grow (GameLanesWidth's rule).
   for (const Lottery& g : BuiltinLotteries())
-    for (const char* way : {"pdep+avx512+lanes8", "pdep+avx512"})
+    for (const char* way : {"pdep+avx512+lanes8", "pdep+avx512", "pdep+lanes4", "pdep"})
       benchmark::RegisterBenchmark(("BM_GameLanesTickets/" + g.name + "/" + way).c_str(), OneJob, GameOnWay{&g, way})
           ->Arg(1)
+          ->Arg(8)
           ->Arg(20)
-          ->Arg(60)
+          ->Arg(32)
+          ->Arg(40)
           ->Arg(120)
           ->Arg(255)
           ->Arg(256)

@@ -59,11 +59,14 @@ class GameLanes {
 };
 
 // The lanes a job of a batch of this game plays at once, with this many
-// tickets a run, on the way in use (game/weeks.h): eight on a way of eight
-// lanes, for every game within the limits (game/lottery.h) and every count
-// of tickets (1 to kMaxTicketsPerDraw), which bench/game_lanes_bench.cpp
-// measures at three times the one-run engine or more; else 1 (the runs one
-// by one on GamePlayer::Play): the four lanes have no vector form.
+// tickets a run, on the way in use (game/weeks.h): its width where the
+// vector form of the width is faster than the one-run engine, as
+// bench/game_lanes_bench.cpp measures it, else 1 (the runs one by one on
+// GamePlayer::Play). Eight lanes for every game within the limits
+// (game/lottery.h) and every count of tickets (1 to kMaxTicketsPerDraw):
+// three to ten times the one-run engine. Four lanes for up to 5 tickets
+// (1.2 to 2 times) and past 32 (where the one-run engine's counts leave
+// the first-level cache: 3 to 6 times), none in between.
 unsigned GameLanesWidth(const Lottery& game, unsigned tickets);
 
 }  // namespace kelbo

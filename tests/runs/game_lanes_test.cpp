@@ -123,6 +123,7 @@ std::vector<Case> Cases() {
       {euro, typed(euro, 300, 2), 21, 0, 9, 300 / kScale, 2, {}},
       {Seventy(), TicketPlan{kMaxTicketsPerDraw, {}}, 22, 0, 10, 0, 2, {}},
       {euro, typed(euro, 40, 3), 11, 0, 12, 2000 / kScale, 1, {}},
+      {uk, typed(uk, 12, 2), 23, 0, 16, 1000 / kScale, 2, {}},
       // To the jackpot or a cap that some runs beat: jackpots in the
       // middle of a block, the last runs handed over under way.
       {Seventy(), TicketPlan{2, {}}, 12, 0, 40, 0, 2, {}},
@@ -217,16 +218,18 @@ TEST(GameLanesTest, ABatchStoppedUnderWayLeavesEachRunAsItStood) {
   }
 }
 
-// The table above plays in the vector form wherever this processor has one:
-// on a way of eight lanes every built-in game, whatever its tickets, is
-// played in lanes; on four lanes (no vector form) one run at a time.
-TEST(GameLanesTest, EveryBuiltInGameIsPlayedInTheLanesOfEight) {
+// The table above plays in the vector forms wherever this processor has
+// them: on a way of eight lanes every built-in game, whatever its tickets,
+// in lanes; on four lanes few or many tickets, one run at a time between.
+TEST(GameLanesTest, EveryBuiltInGameIsPlayedInLanesWhereTheyWin) {
   for (const WeekWay* way : WeekWaysHere()) {
     WayInUse in_use(way);
     for (const Lottery& game : BuiltinLotteries())
-      for (const unsigned tickets : {1u, 5u, kMaxTicketsPerDraw}) {
+      for (const unsigned tickets : {1u, 5u, 6u, 32u, 33u, kMaxTicketsPerDraw}) {
         SCOPED_TRACE(std::string(way->name) + ", " + game.name + ", " + std::to_string(tickets) + " tickets");
-        EXPECT_EQ(GameLanesWidth(game, tickets), way->lanes == 8 ? 8u : 1u);
+        const bool between = tickets > 5 && tickets <= 32;
+        const unsigned width = way->lanes == 8 || (way->lanes == 4 && !between) ? way->lanes : 1;
+        EXPECT_EQ(GameLanesWidth(game, tickets), width);
       }
   }
 }
