@@ -45,6 +45,7 @@ struct Block {
   unsigned ticket_count = 0;
   unsigned parts = 1;
   unsigned slot_count = 0;
+  std::array<unsigned, kMaxRows> slot_of_row{};
   // The draw's radices, and each group's zone shifted up 32 bits.
   std::array<std::uint64_t, kMaxMainDrawn + kMaxBonusDrawn> radix{};
   std::array<std::uint64_t, 4> zone{};
@@ -629,6 +630,7 @@ GameLanes::GameLanes(const GamePlayer& player, unsigned width, bool plain)
   b.flush_every = std::max(1u, game_lanes_detail::kByteCount / std::max(1u, b.ticket_count));
   b.slot_count = static_cast<unsigned>(game.prizes.size());
   const std::vector<unsigned> slots = game_lanes_detail::SlotsOf(game);
+  std::copy(slots.begin(), slots.end(), b.slot_of_row.begin());
   for (auto& counter : b.shift) std::fill(std::begin(counter) + 1, std::end(counter), std::uint16_t{64});
   for (std::size_t r = 0; r < game.prizes.size(); ++r) {
     const Outcome o = game.prizes[r].outcome;
@@ -660,8 +662,7 @@ void GameLanes::Put(unsigned l, GameRunInPlay&& run) {
     if (d.main_numbers > 63) ticket[part++].lane[l] = static_cast<std::uint64_t>(r.tickets[t].main >> 64);
     if (d.bonus == BonusKind::kDrum) ticket[part].lane[l] = r.tickets[t].bonus;
   }
-  const std::vector<unsigned> slots = game_lanes_detail::SlotsOf(player_.game());
-  for (std::size_t row = 0; row < slots.size(); ++row) b.slots[slots[row]].lane[l] = r.tallies[row];
+  for (std::size_t row = 0; row < b.slot_count; ++row) b.slots[b.slot_of_row[row]].lane[l] = r.tallies[row];
   b.jackpot = static_cast<std::uint8_t>(b.jackpot & ~(1u << l));
 }
 
@@ -674,8 +675,7 @@ GameRunInPlay GameLanes::Take(unsigned l) {
   for (unsigned i = 0; i < 4; ++i) s[i] = b.gen[i].lane[l];
   run.gen.SetState(s);
   run.played = b.played.lane[l];
-  const std::vector<unsigned> slots = game_lanes_detail::SlotsOf(player_.game());
-  for (std::size_t row = 0; row < slots.size(); ++row) run.tallies[row] = b.slots[slots[row]].lane[l];
+  for (std::size_t row = 0; row < b.slot_count; ++row) run.tallies[row] = b.slots[b.slot_of_row[row]].lane[l];
   if ((b.jackpot >> l) & 1) {
     run.jackpot = true;
     run.drawing.main = static_cast<MainMask>(b.main_high.lane[l]) << 64 | b.main_low.lane[l];
