@@ -98,18 +98,17 @@ const bool kRegistered = [] {
           ->UseRealTime()
           ->Unit(benchmark::kMillisecond)
           ->ComputeStatistics("min", Fastest);
-  // Where the lanes stop winning as the tickets grow (GameLanesWidth's rule).
-  for (const Lottery& g : BuiltinLotteries())
+  // Where the lanes stop winning as the tickets grow (GameLanesWidth's
+  // rule): a game of one word of main numbers and one of two.
+  for (const char* name : {"euromillions", "powerball"})
     for (const char* way : {"pdep+avx512+lanes8", "pdep+avx512", "pdep+lanes4", "pdep"})
-      benchmark::RegisterBenchmark(("BM_GameLanesTickets/" + g.name + "/" + way).c_str(), OneJob, GameOnWay{&g, way})
+      benchmark::RegisterBenchmark(("BM_GameLanesTickets/" + std::string(name) + "/" + way).c_str(), OneJob,
+                                   GameOnWay{FindBuiltinLottery(name), way})
           ->Arg(1)
           ->Arg(8)
-          ->Arg(20)
           ->Arg(32)
           ->Arg(40)
-          ->Arg(120)
           ->Arg(255)
-          ->Arg(256)
           ->Arg(1000)
           ->UseRealTime()
           ->Unit(benchmark::kMillisecond)
