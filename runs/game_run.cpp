@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "game/weeks.h"
+#include "runs/game_lanes.h"
+#include "runs/lanes.h"
 #include "toolkit/core/random_generator.h"
 
 #if defined(__x86_64__)
@@ -40,49 +42,70 @@ std::vector<GameTicket> GamePlayer::RunTickets(std::uint64_t seed) const {
   return RunTicketsFrom(game_.drums, tickets_, gen);
 }
 
+GameRunInPlay GamePlayer::Begin(std::uint64_t seed) const {
+  GameRunInPlay run;
+  run.gen.Seed(seed);
+  run.tickets = RunTicketsFrom(game_.drums, tickets_, run.gen);
+  run.jackpot_tickets = static_cast<std::uint16_t>(DistinctTickets(run.tickets));
+  run.tallies.assign(Tiers(), 0);
+  return run;
+}
+
+GameRunResult GamePlayer::ResultOf(const GameRunInPlay& run, RunEnd end) const {
+  GameRunResult r;
+  r.draws = run.played;
+  r.end = end;
+  r.jackpot_tickets = run.jackpot_tickets;
+  if (end == RunEnd::kJackpot) {
+    const GameDrawing& w = run.drawing;
+    r.jackpot_low = static_cast<std::uint64_t>(w.main);
+    r.jackpot_high = static_cast<std::uint64_t>(w.main >> 64);
+    r.jackpot_bonus = w.bonus;
+    r.jackpot_ball = w.ball;
+    const Outcome top = TopOutcome(game_.drums);
+    for (std::size_t t = 0; t < run.tickets.size() && r.winning_ticket == 0; ++t)
+      if (Match(game_.drums, run.tickets[t], w) == top) r.winning_ticket = static_cast<std::uint16_t>(t + 1);
+  }
+  return r;
+}
+
 GameRunResult GamePlayer::PlayPlain(std::uint64_t seed, std::uint64_t max_draws, std::span<std::uint64_t> tallies,
                                     const std::atomic<bool>* stop, std::atomic<std::uint64_t>* draws) const {
-  Xoshiro256 gen;
-  gen.Seed(seed);
+  GameRunInPlay run = Begin(seed);
+  const GameRunResult r = FinishPlain(run, max_draws, stop, draws);
+  std::copy(run.tallies.begin(), run.tallies.end(), tallies.begin());
+  return r;
+}
+
+GameRunResult GamePlayer::FinishPlain(GameRunInPlay& run, std::uint64_t max_draws, const std::atomic<bool>* stop,
+                                      std::atomic<std::uint64_t>* draws) const {
   const Drums& d = game_.drums;
-  const std::vector<GameTicket> tickets = RunTicketsFrom(d, tickets_, gen);
-  GameRunResult r;
-  r.jackpot_tickets = static_cast<std::uint16_t>(DistinctTickets(tickets));
-  std::fill(tallies.begin(), tallies.end(), 0);
+  const std::vector<GameTicket>& tickets = run.tickets;
   const std::uint64_t limit = max_draws != 0 ? max_draws : UINT64_MAX;
-  std::uint64_t played = 0;
   for (;;) {
-    const std::uint64_t stretch = std::min(limit - played, kDrawStretch);
+    const std::uint64_t stretch = std::min(limit - run.played, kDrawStretch);
     std::uint64_t k = 0;
     while (k < stretch) {
-      const GameDrawing w = DrawGame(d, gen);
+      const GameDrawing w = DrawGame(d, run.gen);
       ++k;
       for (std::size_t t = 0; t < tickets.size(); ++t) {
         const int tier = tier_of_[OutcomeSlot(Match(d, tickets[t], w))];
         if (tier < 0) continue;
-        ++tallies[static_cast<std::size_t>(tier)];
-        if (tier == jackpot_tier_ && r.winning_ticket == 0) {
-          r.winning_ticket = static_cast<std::uint16_t>(t + 1);
-          r.jackpot_low = static_cast<std::uint64_t>(w.main);
-          r.jackpot_high = static_cast<std::uint64_t>(w.main >> 64);
-          r.jackpot_bonus = w.bonus;
-          r.jackpot_ball = w.ball;
+        ++run.tallies[static_cast<std::size_t>(tier)];
+        if (tier == jackpot_tier_ && !run.jackpot) {
+          run.jackpot = true;
+          run.drawing = w;
         }
       }
-      if (r.winning_ticket != 0) [[unlikely]]
+      if (run.jackpot) [[unlikely]]
         break;
     }
-    played += k;
+    run.played += k;
     if (draws) draws->fetch_add(k, std::memory_order_relaxed);
-    if (r.winning_ticket != 0) {
-      r.end = RunEnd::kJackpot;
-      break;
-    }
-    r.end = EndAfterStretch(played, limit, stop);
-    if (r.end != RunEnd::kNone) break;
+    if (run.jackpot) return ResultOf(run, RunEnd::kJackpot);
+    const RunEnd end = EndAfterStretch(run.played, limit, stop);
+    if (end != RunEnd::kNone) return ResultOf(run, end);
   }
-  r.draws = played;
-  return r;
 }
 
 
@@ -109,7 +132,6 @@ struct Engine {
   // Set by the draw of a jackpot.
   bool jackpot_drawn = false;
   GameDrawing jackpot;
-  std::array<std::uint64_t, (kMaxTicketsPerDraw + 7) / 8> jackpot_lanes{};
 };
 
 constexpr unsigned kMainStride = kMaxMainNumbers + 1;
@@ -194,7 +216,6 @@ inline std::uint64_t DrawsOn(Engine& e, Xoshiro256& gen_in, std::uint64_t n) {
   constexpr unsigned kExtra = kBonus == BonusKind::kDrum ? kBonusDrawn : kBonus == BonusKind::kFromMain ? 1 : 0;
   constexpr unsigned kCount = kMain + kExtra;
   constexpr unsigned kWords = ((kCount + 2) / 3 + 1) / 2;
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
   Xoshiro256 gen = gen_in;
   // Held here, where the counts' stores cannot reach them.
   // Up to eight tickets, the common case, in one word known here.
@@ -299,16 +320,6 @@ inline std::uint64_t DrawsOn(Engine& e, Xoshiro256& gen_in, std::uint64_t n) {
       } else {
         for (unsigned i = 0; i < kMain; ++i) drawn |= MainMask{1} << number[i];
       }
-      for (unsigned w = 0; w < words; ++w) {
-        std::uint64_t main = 0, extra = 0;
-        for (unsigned b = 1; b <= kMaxMainNumbers; ++b)
-          if ((drawn >> b) & 1) main += main_of[w * kMainStride + b];
-        if constexpr (kBonus == BonusKind::kFromMain) extra = main_of[w * kMainStride + number[kMain]];
-        if constexpr (kBonus == BonusKind::kDrum)
-          for (unsigned i = 0; i < kBonusDrawn; ++i) extra += bonus_of[w * kBonusStride + bonus[i]];
-        const std::uint64_t x = (main * 3 + extra) ^ top;
-        e.jackpot_lanes[w] = (x - kOnes) & ~x & kHighBits;
-      }
       e.jackpot.main = drawn;
       if constexpr (kBonus == BonusKind::kFromMain) e.jackpot.ball = static_cast<std::uint8_t>(number[kMain]);
       if constexpr (kBonus == BonusKind::kDrum)
@@ -385,16 +396,21 @@ DrawsFn DrawsOf(const Drums& d) {
 
 GameRunResult GamePlayer::Play(std::uint64_t seed, std::uint64_t max_draws, std::span<std::uint64_t> tallies,
                                const std::atomic<bool>* stop, std::atomic<std::uint64_t>* draws) const {
+  GameRunInPlay run = Begin(seed);
+  const GameRunResult r = Finish(run, max_draws, stop, draws);
+  std::copy(run.tallies.begin(), run.tallies.end(), tallies.begin());
+  return r;
+}
+
+GameRunResult GamePlayer::Finish(GameRunInPlay& run, std::uint64_t max_draws, const std::atomic<bool>* stop,
+                                 std::atomic<std::uint64_t>* draws) const {
   using namespace game_run_detail;
   const Drums& d = game_.drums;
   const DrawsFn play = DrawsOf(d);
-  if (play == nullptr) return PlayPlain(seed, max_draws, tallies, stop, draws);
-  Xoshiro256 gen;
-  gen.Seed(seed);
-  const std::vector<GameTicket> tickets = RunTicketsFrom(d, tickets_, gen);
-  GameRunResult r;
-  r.jackpot_tickets = static_cast<std::uint16_t>(DistinctTickets(tickets));
-  std::fill(tallies.begin(), tallies.end(), 0);
+  if (run.jackpot) return ResultOf(run, RunEnd::kJackpot);
+  if (play == nullptr) return FinishPlain(run, max_draws, stop, draws);
+  const std::vector<GameTicket>& tickets = run.tickets;
+  std::vector<std::uint64_t>& tallies = run.tallies;
 
   Engine e;
   const DrawRadices radices = RadicesOf(d);
@@ -435,29 +451,19 @@ GameRunResult GamePlayer::Play(std::uint64_t seed, std::uint64_t max_draws, std:
   };
 
   const std::uint64_t limit = max_draws != 0 ? max_draws : UINT64_MAX;
-  std::uint64_t played = 0;
   for (;;) {
-    const std::uint64_t k = play(e, gen, std::min(limit - played, kDrawStretch));
+    const std::uint64_t k = play(e, run.gen, std::min(limit - run.played, kDrawStretch));
     tally();
-    played += k;
+    run.played += k;
     if (draws) draws->fetch_add(k, std::memory_order_relaxed);
     if (e.jackpot_drawn) {
-      r.end = RunEnd::kJackpot;
-      // The first ticket whose lane was the jackpot's: a lane's top bit in
-      // the zero-byte test is exact up to its first zero byte.
-      for (unsigned t = 0; t < ticket_count && r.winning_ticket == 0; ++t)
-        if ((e.jackpot_lanes[t / 8] >> (8 * (t % 8) + 7)) & 1) r.winning_ticket = static_cast<std::uint16_t>(t + 1);
-      r.jackpot_low = static_cast<std::uint64_t>(e.jackpot.main);
-      r.jackpot_high = static_cast<std::uint64_t>(e.jackpot.main >> 64);
-      r.jackpot_bonus = e.jackpot.bonus;
-      r.jackpot_ball = e.jackpot.ball;
-      break;
+      run.jackpot = true;
+      run.drawing = e.jackpot;
+      return ResultOf(run, RunEnd::kJackpot);
     }
-    r.end = EndAfterStretch(played, limit, stop);
-    if (r.end != RunEnd::kNone) break;
+    const RunEnd end = EndAfterStretch(run.played, limit, stop);
+    if (end != RunEnd::kNone) return ResultOf(run, end);
   }
-  r.draws = played;
-  return r;
 }
 
 GameBatch::GameBatch(const GameBatchPlan& plan)
@@ -470,12 +476,63 @@ GameBatch::GameBatch(const GameBatchPlan& plan)
       tiers_(plan.game.prizes.size()),
       results_(plan.runs),
       tallies_(plan.runs * plan.game.prizes.size()),
-      pool_(plan_.runs, plan_.jobs,
-            [this](std::uint64_t i, const std::atomic<bool>* stop, std::atomic<std::uint64_t>* draws) {
-              const std::uint64_t run = plan_.picked.empty() ? plan_.first + i : plan_.picked[i];
-              const std::span<std::uint64_t> tallies(tallies_.data() + i * tiers_, tiers_);
-              results_[i] = player_.Play(RunSeed(plan_.seed, run), plan_.max_draws, tallies, stop, draws);
-            }) {}
+      pool_(plan_.runs, plan_.jobs, PlayJobs()) {}
+
+namespace {
+
+// A game's batch's side of its runs in lanes.
+class GameBatchRuns {
+ public:
+  GameBatchRuns(const GameBatchPlan& plan, const GamePlayer& player, std::vector<GameRunResult>& results,
+                std::vector<std::uint64_t>& tallies)
+      : plan_(plan), player_(player), results_(results), tallies_(tallies) {}
+  GameRunInPlay Begin(std::uint64_t i) const {
+    const std::uint64_t run = plan_.picked.empty() ? plan_.first + i : plan_.picked[i];
+    return player_.Begin(RunSeed(plan_.seed, run));
+  }
+  std::uint64_t Limit() const { return plan_.max_draws != 0 ? plan_.max_draws : UINT64_MAX; }
+  void End(std::uint64_t i, GameRunInPlay&& run, RunEnd end) { Store(i, run, player_.ResultOf(run, end)); }
+  void Finish(std::uint64_t i, GameRunInPlay&& run, const std::atomic<bool>* stop, std::atomic<std::uint64_t>* draws) {
+    const GameRunResult r = player_.Finish(run, plan_.max_draws, stop, draws);
+    Store(i, run, r);
+  }
+
+ private:
+  void Store(std::uint64_t i, const GameRunInPlay& run, const GameRunResult& r) {
+    results_[i] = r;
+    std::copy(run.tallies.begin(), run.tallies.end(), tallies_.begin() + static_cast<std::ptrdiff_t>(i * run.tallies.size()));
+  }
+
+  const GameBatchPlan& plan_;
+  const GamePlayer& player_;
+  std::vector<GameRunResult>& results_;
+  std::vector<std::uint64_t>& tallies_;
+};
+
+}  // namespace
+
+RunPool::PlayJob GameBatch::PlayJobs() {
+  const auto tickets = static_cast<unsigned>(std::max<std::size_t>(plan_.tickets.count, plan_.tickets.typed.size()));
+  const unsigned width = plan_.plain_lanes != 0 ? plan_.plain_lanes : GameLanesWidth(plan_.game, tickets);
+  if (width <= 1) {
+    return [this](unsigned, JobRuns& job) {
+      std::uint64_t i = 0;
+      while (job.Take(&i)) {
+        const std::uint64_t run = plan_.picked.empty() ? plan_.first + i : plan_.picked[i];
+        const std::span<std::uint64_t> tallies(tallies_.data() + i * tiers_, tiers_);
+        results_[i] = player_.Play(RunSeed(plan_.seed, run), plan_.max_draws, tallies, job.stop(), job.played());
+        job.Ended(i);
+      }
+    };
+  }
+  handed_ = std::make_unique<HandedOver<GameRunInPlay>>();
+  const bool plain = plan_.plain_lanes != 0;
+  return [this, width, plain](unsigned, JobRuns& job) {
+    GameLanes lanes(player_, width, plain);
+    GameBatchRuns runs(plan_, player_, results_, tallies_);
+    PlayJobInLanes(lanes, runs, job, *handed_, HandOverAt(width));
+  };
+}
 
 GameBatch::~GameBatch() {
   Stop();

@@ -20,6 +20,7 @@
 #include "runs/pool.h"
 #include "game/lottery.h"
 #include "runs/batch.h"
+#include "toolkit/core/random_generator.h"
 
 namespace kelbo {
 
@@ -51,6 +52,20 @@ struct GameRunResult {
 // spent draws × tickets × price, both exact in smallest units.
 inline std::size_t TierCount(const Lottery& game) { return game.prizes.size(); }
 
+// A run under way: what Play plays, begun by GamePlayer::Begin and played
+// on by GamePlayer::Finish; in between, vector lanes may play it
+// (runs/game_lanes.h).
+struct GameRunInPlay {
+  std::vector<GameTicket> tickets;  // RunTickets' order
+  Xoshiro256 gen;
+  std::uint64_t played = 0;           // draws
+  std::vector<std::uint64_t> tallies;  // one per prize row
+  std::uint16_t jackpot_tickets = 0;   // DistinctTickets
+  // The draw of its jackpot, once it has drawn one.
+  bool jackpot = false;
+  GameDrawing drawing;
+};
+
 // A game and its tickets made ready for play: tables built once for every run.
 class GamePlayer {
  public:
@@ -75,7 +90,20 @@ class GamePlayer {
                           const std::atomic<bool>* stop = nullptr,
                           std::atomic<std::uint64_t>* draws = nullptr) const;
 
+  // Play in two: the run of this seed as it starts (its random tickets
+  // drawn), and the rest of a run under way, as Play plays it, its tallies
+  // kept in run.tallies.
+  GameRunInPlay Begin(std::uint64_t seed) const;
+  GameRunResult Finish(GameRunInPlay& run, std::uint64_t max_draws, const std::atomic<bool>* stop = nullptr,
+                       std::atomic<std::uint64_t>* draws = nullptr) const;
+  // What a run leaves that has ended so.
+  GameRunResult ResultOf(const GameRunInPlay& run, RunEnd end) const;
+
  private:
+  // The rest of a run drawn plainly, as PlayPlain draws it.
+  GameRunResult FinishPlain(GameRunInPlay& run, std::uint64_t max_draws, const std::atomic<bool>* stop,
+                            std::atomic<std::uint64_t>* draws) const;
+
   Lottery game_;
   TicketPlan tickets_;
   // The prize row of each outcome (main * 3 + bonus), or -1 for none.
@@ -95,6 +123,10 @@ struct GameBatchPlan {
   unsigned jobs = 1;
   // When not empty, the runs played instead of first onward (as BatchPlan's).
   std::vector<std::uint64_t> picked;
+  // 0: the runs in the lanes of the way in use where they fit the game
+  // (GameLanesWidth), or one by one. Else this many lanes a job, stepped one
+  // lane after another: the road the lanes are held to (as BatchPlan's).
+  unsigned plain_lanes = 0;
 };
 
 // The runs of a game's plan on its jobs, started at construction; run i of
@@ -124,11 +156,15 @@ class GameBatch {
   const std::vector<GameRunResult>& Results() const { return results_; }
 
  private:
+  // What each job plays: its runs one by one, or in lanes.
+  RunPool::PlayJob PlayJobs();
+
   GameBatchPlan plan_;
   GamePlayer player_;
   std::size_t tiers_ = 0;
   std::vector<GameRunResult> results_;
   std::vector<std::uint64_t> tallies_;
+  std::unique_ptr<HandedOver<GameRunInPlay>> handed_;
   // Last: its jobs start once what they write exists, and end first.
   RunPool pool_;
 };

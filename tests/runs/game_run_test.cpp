@@ -4,6 +4,7 @@
 #include "runs/game_run.h"
 
 #include "game/weeks.h"
+#include "runs/game_lanes.h"
 
 #include <gtest/gtest.h>
 
@@ -169,7 +170,7 @@ TEST(GameBatchTest, AStoppedBatchEndsItsRunsUnderWay) {
   GameBatchPlan plan;
   plan.game = GameOf({90, 7, BonusKind::kDrum, 30, 2}, false);  // a jackpot once in 10^12 draws
   plan.tickets = TicketPlan{1, {}};
-  plan.runs = 8;
+  plan.runs = 40;
   plan.jobs = 2;
   GameBatch batch(plan);
   while (batch.DrawsPlayed() == 0) std::this_thread::yield();
@@ -179,7 +180,8 @@ TEST(GameBatchTest, AStoppedBatchEndsItsRunsUnderWay) {
     if (batch.Done(i)) {
       EXPECT_EQ(batch.Result(i).end, RunEnd::kStopped);
     }
-  EXPECT_LE(batch.RunsDone(), 2u) << "no run begins after the stop";
+  // A job begins a run in each of its lanes at once.
+  EXPECT_LE(batch.RunsDone(), 2u * GameLanesWidth(plan.game, 1)) << "no run begins after the stop";
 }
 
 // Bounds a correct program fails with a chance below one in a million.
