@@ -1,6 +1,7 @@
 #include "bench/one_run_batch.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "game/odds.h"
 #include "toolkit/core/random_generator.h"
@@ -16,9 +17,14 @@ constexpr std::uint64_t kStretch = 1 << 16;
 
 const WeekWay& OneRunWayOf(const WeekWay& way) {
   if (way.lanes <= 1) return way;
-  for (const WeekWay& one : WeekWays())
-    if (one.lanes == 1 && one.play == way.play) return one;
-  return WeekWays().front();
+  // "pdep+avx512+lanes8" plays its single runs on "pdep+avx512", "lanes4" on "portable".
+  const std::string_view name = way.name;
+  const std::size_t at = name.find("lanes");
+  const std::string_view one = at == std::string_view::npos ? name : at == 0 ? "portable" : name.substr(0, at - 1);
+  for (const WeekWay& w : WeekWays())
+    if (w.lanes == 1 && one == w.name) return w;
+  // A way of lanes plays its single runs on its own play.
+  return way;
 }
 
 RunResult PlayOneRun(std::uint64_t seed, std::uint64_t max_weeks, const std::atomic<bool>* stop,

@@ -132,12 +132,15 @@ BatchPlan OneJobPlan(const OneJobRuns& runs) {
   return plan;
 }
 
-// Weeks a second, and nanoseconds a week by the clock around the loop (a
-// plain figure: the library would print an inverted rate in seconds).
+// Weeks a second, nanoseconds a week by the clock around the loop (a plain
+// figure: the library would print an inverted rate in seconds), and the
+// weeks an iteration.
 void WeekCounters(benchmark::State& state, std::uint64_t weeks, std::chrono::steady_clock::time_point start) {
   const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
   state.counters["weeks_per_s"] = benchmark::Counter(static_cast<double>(weeks), benchmark::Counter::kIsRate);
   if (weeks > 0) state.counters["ns_per_week"] = ns / static_cast<double>(weeks);
+  // The same on both lines of a pair: the same work.
+  state.counters["weeks"] = benchmark::Counter(static_cast<double>(weeks), benchmark::Counter::kAvgIterations);
 }
 
 void OneJobInLanes(benchmark::State& state, const OneJobRuns* runs) {
