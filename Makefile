@@ -40,7 +40,7 @@ test-sanitize: deps
 test-tsan: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target toolkit_tests sim_tests runs_tests
-	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 $(TSAN_OPTIONS)" ctest --output-on-failure -j $(JOBS) -R '^(BackendSpeaker|TuneWav|RunsBatchTest|BatchEndTest|GameBatchTest)[.]'
+	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 $(TSAN_OPTIONS)" ctest --output-on-failure -j $(JOBS) -R '^(BackendSpeaker|TuneWav|RunsBatchTest|BatchEndTest|GameBatchTest|LanesTest|GameLanesTest)[.]'
 
 bench: build
 	@./$(BUILD)/bench/kelbo_bench --benchmark_min_time=0.5 --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true

@@ -1,8 +1,13 @@
 #include "runs/week_lanes.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "game/week_cut.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace kelbo {
 
@@ -41,6 +46,327 @@ bool StepPlainly(LaneRun& run) {
   return six;
 }
 
+#if defined(__x86_64__)
+
+// ---- What the vector forms share ----
+//
+// A step of the vector forms, lane by lane as StepPlainly:
+// - the word cut by multiplying each half's low 32 bits by the radices in
+//   turn (vpmuludq takes the low 32 bits of each lane, so each product is
+//   the next index above and the rest below, as WordCut cuts it);
+// - the indices placed from the last to the first: index j is the k-th
+//   number left, and each later index at or above it moves up one past it
+//   (the same numbers as the places of game/drawing.h, which go from the
+//   first); the drawing's mask from the six numbers;
+// - each set's matches counted on the mask and looked up in a table of
+//   what they add to the tallies, packed 16 bits each for three, four, five
+//   and six matches, added in the lanes whose word was taken.
+// The packed tallies are carried into 64-bit ones before a 16-bit field can
+// fill, and the step ends the call when a six's field is no longer 0.
+
+// Five sets a week add at most 5 to a packed field: the steps that fill none.
+constexpr std::uint64_t kStepsBeforeCarry = 0xFFFF / 5;
+static_assert(kStepsBeforeCarry * 5 <= 0xFFFF);
+
+// What a set's matches add to the packed tallies.
+constexpr std::uint64_t kPackedTallyOf[8] = {0, 0, 0, 1, std::uint64_t{1} << 16, std::uint64_t{1} << 32,
+                                             std::uint64_t{1} << 48, 0};
+constexpr std::uint64_t kSixField = std::uint64_t{0xFFFF} << 48;
+
+// The lanes' words, one array for each (a lane's at its index): what the
+// vector loads take and the stores give back.
+template <unsigned kWidth>
+struct LaneWords {
+  alignas(64) std::uint64_t state[4][kWidth];
+  alignas(64) std::uint64_t sets[5][kWidth];
+  alignas(64) std::uint64_t weeks[kWidth];
+  alignas(64) std::uint64_t drawn[kWidth];
+  // Three to six matches played in this call, added to the lanes' at the end.
+  alignas(64) std::uint64_t tallies[4][kWidth];
+
+  explicit LaneWords(const LaneRun* runs) {
+    for (unsigned l = 0; l < kWidth; ++l) {
+      const LaneRun& run = runs[l];
+      const Xoshiro256::State s = run.gen.GetState();
+      for (unsigned i = 0; i < 4; ++i) state[i][l] = s[i];
+      for (unsigned q = 0; q < 5; ++q) sets[q][l] = run.sets[q];
+      weeks[l] = run.weeks;
+      drawn[l] = run.drawn;
+    }
+  }
+  void Into(LaneRun* runs) const {
+    for (unsigned l = 0; l < kWidth; ++l) {
+      LaneRun& run = runs[l];
+      run.gen.SetState({state[0][l], state[1][l], state[2][l], state[3][l]});
+      run.weeks = weeks[l];
+      run.drawn = drawn[l];
+      run.three += tallies[0][l];
+      run.four += tallies[1][l];
+      run.five += tallies[2][l];
+      run.six += tallies[3][l];
+    }
+  }
+};
+
+// ---- Eight lanes: AVX-512 ----
+
+#define KELBO_AVX512 "avx512f,avx512bw,avx512vpopcntdq"
+
+struct Gen8 {
+  __m512i s0, s1, s2, s3;
+};
+
+// xoshiro256** in every lane: Xoshiro256::Next, the xors three at a time.
+[[gnu::target(KELBO_AVX512), gnu::always_inline]] inline __m512i Next8(Gen8& g) {
+  const __m512i five = _mm512_add_epi64(g.s1, _mm512_slli_epi64(g.s1, 2));
+  const __m512i r = _mm512_rol_epi64(five, 7);
+  const __m512i word = _mm512_add_epi64(r, _mm512_slli_epi64(r, 3));
+  const __m512i t = _mm512_slli_epi64(g.s1, 17);
+  // 0x96: a ^ b ^ c.
+  const __m512i s2 = _mm512_ternarylogic_epi64(g.s2, g.s0, t, 0x96);
+  const __m512i s1 = _mm512_ternarylogic_epi64(g.s1, g.s2, g.s0, 0x96);
+  const __m512i s0 = _mm512_ternarylogic_epi64(g.s0, g.s3, g.s1, 0x96);
+  g.s3 = _mm512_rol_epi64(_mm512_xor_si512(g.s3, g.s1), 45);
+  g.s0 = s0;
+  g.s1 = s1;
+  g.s2 = s2;
+  return word;
+}
+
+// One step of the eight lanes: the drawing's mask of each lane, and which
+// lanes took their word.
+struct Step8 {
+  __m512i mask;
+  __mmask8 taken;
+};
+
+[[gnu::target(KELBO_AVX512), gnu::always_inline]] inline Step8 Draw8(Gen8& g) {
+  const __m512i word = Next8(g);
+  __m512i p[6];
+  p[0] = _mm512_mul_epu32(word, _mm512_set1_epi64(49));
+  p[1] = _mm512_mul_epu32(p[0], _mm512_set1_epi64(48));
+  p[2] = _mm512_mul_epu32(p[1], _mm512_set1_epi64(47));
+  p[3] = _mm512_mul_epu32(_mm512_srli_epi64(word, 32), _mm512_set1_epi64(46));
+  p[4] = _mm512_mul_epu32(p[3], _mm512_set1_epi64(45));
+  p[5] = _mm512_mul_epu32(p[4], _mm512_set1_epi64(44));
+  // The rests in the top halves, against the zones there.
+  const __mmask8 low_taken = _mm512_cmpge_epu64_mask(
+      _mm512_slli_epi64(p[2], 32), _mm512_set1_epi64(static_cast<long long>(LowHalfCut::kZone << 32)));
+  const __mmask8 taken = _mm512_mask_cmpge_epu64_mask(
+      low_taken, _mm512_slli_epi64(p[5], 32), _mm512_set1_epi64(static_cast<long long>(HighHalfCut::kZone << 32)));
+  // d[i]: the number less one of the i-th drawn.
+  __m512i d[6];
+  for (int j = 0; j < 6; ++j) d[j] = _mm512_srli_epi64(p[j], 32);
+  const __m512i one = _mm512_set1_epi64(1);
+#pragma GCC unroll 5
+  for (int j = 4; j >= 0; --j) {
+#pragma GCC unroll 5
+    for (int i = j + 1; i < 6; ++i) d[i] = _mm512_mask_add_epi64(d[i], _mm512_cmpge_epu64_mask(d[i], d[j]), d[i], one);
+  }
+  const __m512i two = _mm512_set1_epi64(2);
+  __m512i mask = _mm512_sllv_epi64(two, d[0]);
+#pragma GCC unroll 5
+  for (int j = 1; j < 6; ++j) mask = _mm512_or_si512(mask, _mm512_sllv_epi64(two, d[j]));
+  return {mask, taken};
+}
+
+[[gnu::target(KELBO_AVX512), gnu::flatten]] std::uint64_t PlayLanes8(LaneRun* runs, std::uint64_t steps) {
+  LaneWords<8> words(runs);
+  Gen8 g{_mm512_load_si512(words.state[0]), _mm512_load_si512(words.state[1]), _mm512_load_si512(words.state[2]),
+         _mm512_load_si512(words.state[3])};
+  __m512i sets[5];
+  for (int q = 0; q < 5; ++q) sets[q] = _mm512_load_si512(words.sets[q]);
+  __m512i weeks = _mm512_load_si512(words.weeks);
+  __m512i drawn = _mm512_load_si512(words.drawn);
+  const __m512i table = _mm512_loadu_si512(kPackedTallyOf);
+  const __m512i one = _mm512_set1_epi64(1);
+  const __m512i field = _mm512_set1_epi64(0xFFFF);
+  __m512i three = _mm512_setzero_si512(), four = three, five = three, six = three;
+  std::uint64_t played = 0;
+  bool jackpot = false;
+  while (played < steps && !jackpot) {
+    const std::uint64_t block = std::min(steps - played, kStepsBeforeCarry);
+    __m512i packed = _mm512_setzero_si512();
+    std::uint64_t s = 0;
+    while (s < block) {
+      ++s;
+      const Step8 step = Draw8(g);
+      __m512i add = _mm512_setzero_si512();
+#pragma GCC unroll 5
+      for (int q = 0; q < 5; ++q)
+        add = _mm512_add_epi64(
+            add, _mm512_permutexvar_epi64(_mm512_popcnt_epi64(_mm512_and_si512(step.mask, sets[q])), table));
+      packed = _mm512_mask_add_epi64(packed, step.taken, packed, add);
+      weeks = _mm512_mask_add_epi64(weeks, step.taken, weeks, one);
+      drawn = _mm512_mask_mov_epi64(drawn, step.taken, step.mask);
+      if (_mm512_test_epi64_mask(packed, _mm512_set1_epi64(static_cast<long long>(kSixField))) != 0) [[unlikely]] {
+        jackpot = true;
+        break;
+      }
+    }
+    played += s;
+    three = _mm512_add_epi64(three, _mm512_and_si512(packed, field));
+    four = _mm512_add_epi64(four, _mm512_and_si512(_mm512_srli_epi64(packed, 16), field));
+    five = _mm512_add_epi64(five, _mm512_and_si512(_mm512_srli_epi64(packed, 32), field));
+    six = _mm512_add_epi64(six, _mm512_srli_epi64(packed, 48));
+  }
+  _mm512_store_si512(words.state[0], g.s0);
+  _mm512_store_si512(words.state[1], g.s1);
+  _mm512_store_si512(words.state[2], g.s2);
+  _mm512_store_si512(words.state[3], g.s3);
+  _mm512_store_si512(words.weeks, weeks);
+  _mm512_store_si512(words.drawn, drawn);
+  _mm512_store_si512(words.tallies[0], three);
+  _mm512_store_si512(words.tallies[1], four);
+  _mm512_store_si512(words.tallies[2], five);
+  _mm512_store_si512(words.tallies[3], six);
+  words.Into(runs);
+  return played;
+}
+
+// ---- Four lanes: AVX2 ----
+//
+// AVX2 has no rotate, no popcount of a lane, no unsigned or masked compares:
+// the rotates by two shifts; the rests of both halves side by side in one
+// lane's two 32-bit halves, each against its zone by an unsigned maximum;
+// the indices placed by signed 32-bit compares (each lane's top half 0);
+// and each set's matches counted on the numbers drawn that it lacks, by a
+// table of nibbles (vpshufb) summed by vpsadbw, which puts 16 times the
+// count of those, 16 (6 - m), straight into the shift that makes what m
+// matches add: the six's field shifted down by it (to 0 from 64 up).
+
+struct Gen4 {
+  __m256i s0, s1, s2, s3;
+};
+
+template <int kBits>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Rotl4(__m256i x) {
+  return _mm256_or_si256(_mm256_slli_epi64(x, kBits), _mm256_srli_epi64(x, 64 - kBits));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Next4(Gen4& g) {
+  const __m256i five = _mm256_add_epi64(g.s1, _mm256_slli_epi64(g.s1, 2));
+  const __m256i r = Rotl4<7>(five);
+  const __m256i word = _mm256_add_epi64(r, _mm256_slli_epi64(r, 3));
+  const __m256i t = _mm256_slli_epi64(g.s1, 17);
+  const __m256i s2 = _mm256_xor_si256(g.s2, g.s0);
+  const __m256i s3 = _mm256_xor_si256(g.s3, g.s1);
+  g.s1 = _mm256_xor_si256(g.s1, s2);
+  g.s0 = _mm256_xor_si256(g.s0, s3);
+  g.s2 = _mm256_xor_si256(s2, t);
+  g.s3 = Rotl4<45>(s3);
+  return word;
+}
+
+// The drawing's mask of each lane, and which lanes took their word (all ones).
+struct Step4 {
+  __m256i mask;
+  __m256i taken;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Step4 Draw4(Gen4& g) {
+  const __m256i word = Next4(g);
+  __m256i p[6];
+  p[0] = _mm256_mul_epu32(word, _mm256_set1_epi64x(49));
+  p[1] = _mm256_mul_epu32(p[0], _mm256_set1_epi64x(48));
+  p[2] = _mm256_mul_epu32(p[1], _mm256_set1_epi64x(47));
+  p[3] = _mm256_mul_epu32(_mm256_srli_epi64(word, 32), _mm256_set1_epi64x(46));
+  p[4] = _mm256_mul_epu32(p[3], _mm256_set1_epi64x(45));
+  p[5] = _mm256_mul_epu32(p[4], _mm256_set1_epi64x(44));
+  const __m256i rests = _mm256_blend_epi32(p[2], _mm256_slli_epi64(p[5], 32), 0xAA);
+  const __m256i zones = _mm256_set1_epi64x(static_cast<long long>(HighHalfCut::kZone << 32 | LowHalfCut::kZone));
+  const __m256i outside = _mm256_cmpeq_epi32(_mm256_max_epu32(rests, zones), rests);
+  const __m256i taken = _mm256_cmpeq_epi64(outside, _mm256_set1_epi64x(-1));
+  __m256i d[6];
+  for (int j = 0; j < 6; ++j) d[j] = _mm256_srli_epi64(p[j], 32);
+  const __m256i one = _mm256_set1_epi64x(1);
+#pragma GCC unroll 5
+  for (int j = 4; j >= 0; --j) {
+    // d >= k as d > k - 1 (-1 for a k of 0): low halves only, the top ones 0.
+    const __m256i below = _mm256_sub_epi32(d[j], one);
+#pragma GCC unroll 5
+    for (int i = j + 1; i < 6; ++i) d[i] = _mm256_sub_epi32(d[i], _mm256_cmpgt_epi32(d[i], below));
+  }
+  const __m256i two = _mm256_set1_epi64x(2);
+  __m256i mask = _mm256_sllv_epi64(two, d[0]);
+#pragma GCC unroll 5
+  for (int j = 1; j < 6; ++j) mask = _mm256_or_si256(mask, _mm256_sllv_epi64(two, d[j]));
+  return {mask, taken};
+}
+
+[[gnu::target("avx2"), gnu::flatten]] std::uint64_t PlayLanes4(LaneRun* runs, std::uint64_t steps) {
+  LaneWords<4> words(runs);
+  Gen4 g{_mm256_load_si256(reinterpret_cast<const __m256i*>(words.state[0])),
+         _mm256_load_si256(reinterpret_cast<const __m256i*>(words.state[1])),
+         _mm256_load_si256(reinterpret_cast<const __m256i*>(words.state[2])),
+         _mm256_load_si256(reinterpret_cast<const __m256i*>(words.state[3]))};
+  // The numbers each set lacks, split into nibbles as the masks are.
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  __m256i lacks_low[5], lacks_high[5];
+  for (int q = 0; q < 5; ++q) {
+    const __m256i lacks =
+        _mm256_xor_si256(_mm256_load_si256(reinterpret_cast<const __m256i*>(words.sets[q])), _mm256_set1_epi64x(-1));
+    lacks_low[q] = _mm256_and_si256(lacks, nibble);
+    lacks_high[q] = _mm256_and_si256(_mm256_srli_epi64(lacks, 4), nibble);
+  }
+  __m256i weeks = _mm256_load_si256(reinterpret_cast<const __m256i*>(words.weeks));
+  __m256i drawn = _mm256_load_si256(reinterpret_cast<const __m256i*>(words.drawn));
+  // 16 times the bits of each nibble.
+  const __m256i sixteen_bits = _mm256_setr_epi8(0, 16, 16, 32, 16, 32, 32, 48, 16, 32, 32, 48, 32, 48, 48, 64, 0, 16,
+                                                16, 32, 16, 32, 32, 48, 16, 32, 32, 48, 32, 48, 48, 64);
+  const __m256i six_field = _mm256_set1_epi64x(static_cast<long long>(std::uint64_t{1} << 48));
+  const __m256i field = _mm256_set1_epi64x(0xFFFF);
+  __m256i three = _mm256_setzero_si256(), four = three, five = three, six = three;
+  std::uint64_t played = 0;
+  bool jackpot = false;
+  while (played < steps && !jackpot) {
+    const std::uint64_t block = std::min(steps - played, kStepsBeforeCarry);
+    __m256i packed = _mm256_setzero_si256();
+    std::uint64_t s = 0;
+    while (s < block) {
+      ++s;
+      const Step4 step = Draw4(g);
+      const __m256i low = _mm256_and_si256(step.mask, nibble);
+      const __m256i high = _mm256_and_si256(_mm256_srli_epi64(step.mask, 4), nibble);
+      __m256i add = _mm256_setzero_si256();
+#pragma GCC unroll 5
+      for (int q = 0; q < 5; ++q) {
+        const __m256i bits =
+            _mm256_add_epi8(_mm256_shuffle_epi8(sixteen_bits, _mm256_and_si256(low, lacks_low[q])),
+                            _mm256_shuffle_epi8(sixteen_bits, _mm256_and_si256(high, lacks_high[q])));
+        add = _mm256_add_epi64(add, _mm256_srlv_epi64(six_field, _mm256_sad_epu8(bits, _mm256_setzero_si256())));
+      }
+      packed = _mm256_add_epi64(packed, _mm256_and_si256(add, step.taken));
+      weeks = _mm256_sub_epi64(weeks, step.taken);
+      drawn = _mm256_blendv_epi8(drawn, step.mask, step.taken);
+      if (!_mm256_testz_si256(packed, _mm256_set1_epi64x(static_cast<long long>(kSixField)))) [[unlikely]] {
+        jackpot = true;
+        break;
+      }
+    }
+    played += s;
+    three = _mm256_add_epi64(three, _mm256_and_si256(packed, field));
+    four = _mm256_add_epi64(four, _mm256_and_si256(_mm256_srli_epi64(packed, 16), field));
+    five = _mm256_add_epi64(five, _mm256_and_si256(_mm256_srli_epi64(packed, 32), field));
+    six = _mm256_add_epi64(six, _mm256_srli_epi64(packed, 48));
+  }
+  const auto at = [](std::uint64_t* words_of_lanes) { return reinterpret_cast<__m256i*>(words_of_lanes); };
+  _mm256_store_si256(at(words.state[0]), g.s0);
+  _mm256_store_si256(at(words.state[1]), g.s1);
+  _mm256_store_si256(at(words.state[2]), g.s2);
+  _mm256_store_si256(at(words.state[3]), g.s3);
+  _mm256_store_si256(at(words.weeks), weeks);
+  _mm256_store_si256(at(words.drawn), drawn);
+  _mm256_store_si256(at(words.tallies[0]), three);
+  _mm256_store_si256(at(words.tallies[1]), four);
+  _mm256_store_si256(at(words.tallies[2]), five);
+  _mm256_store_si256(at(words.tallies[3]), six);
+  words.Into(runs);
+  return played;
+}
+
+#endif
+
 }  // namespace
 
 std::uint64_t PlayLanesPlainly(LaneRun* runs, unsigned lanes, std::uint64_t steps) {
@@ -54,6 +380,10 @@ std::uint64_t PlayLanesPlainly(LaneRun* runs, unsigned lanes, std::uint64_t step
 }
 
 PlayLanesFn PlayLanesOf(unsigned lanes) {
+#if defined(__x86_64__)
+  if (lanes == 8) return PlayLanes8;
+  if (lanes == 4) return PlayLanes4;
+#endif
   (void)lanes;
   return nullptr;
 }

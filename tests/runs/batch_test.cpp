@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/odds.h"
+#include "game/weeks.h"
 #include "runs/batch.h"
 
 namespace kelbo {
@@ -121,8 +122,9 @@ TEST(RunsBatchTest, AStoppedBatchEndsItsRunsUnderWayAndBeginsNoMore) {
     stopped += r.end == RunEnd::kStopped;
     none += r.end == RunEnd::kNone;
   }
+  // At most a run in each lane of each job.
   EXPECT_GE(stopped, 1u);
-  EXPECT_LE(stopped, 2u);
+  EXPECT_LE(stopped, plan.jobs * WeekWayInUse().lanes);
   EXPECT_GT(none, 900u);
 }
 

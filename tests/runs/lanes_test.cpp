@@ -15,10 +15,14 @@
 namespace kelbo {
 namespace {
 
-#if defined(KELBO_SANITIZED)
-constexpr std::uint64_t kScale = 8;
+// Scaled down where the sanitizers make each week slow; under the thread
+// sanitizer, which looks for races, no run to its jackpot.
+#if defined(__SANITIZE_THREAD__)
+constexpr std::uint64_t kScale = 32, kToTheJackpot = 0;
+#elif defined(KELBO_SANITIZED)
+constexpr std::uint64_t kScale = 8, kToTheJackpot = 3;
 #else
-constexpr std::uint64_t kScale = 1;
+constexpr std::uint64_t kScale = 1, kToTheJackpot = 24;
 #endif
 
 void ExpectSameRun(const RunResult& got, const RunResult& alone, const std::string& what) {
@@ -80,11 +84,12 @@ TEST(LanesTest, EveryRunInLanesIsTheRunPlayedAlone) {
       {"picked runs capped at 50 weeks", 9, 0, 5, 50, 1, {0, 17, 4, 1'000'000, 3}},
       // Every run to its jackpot: the last runs handed over to the one-run
       // engine in the middle of their runs.
-      {"to the jackpot", 2026, 0, 24 / kScale, 0, 2, {}},
+      {"to the jackpot", 2026, 0, kToTheJackpot, 0, 2, {}},
   };
   for (const Road& road : Roads()) {
     WayInUse in_use(road.way);
     for (const Plan& p : plans) {
+      if (p.runs == 0 && p.picked.empty()) continue;
       SCOPED_TRACE(road.name + ", " + p.what);
       BatchPlan plan;
       plan.seed = p.seed;
@@ -117,7 +122,7 @@ TEST(LanesTest, ABatchStoppedUnderWayLeavesEachRunAsItStood) {
     BatchPlan plan;
     plan.seed = 5;
     plan.runs = 300;
-    plan.max_weeks = 2'000'000;
+    plan.max_weeks = kScale == 1 ? 2'000'000 : 250'000;  // past a stretch of either engine
     plan.jobs = 2;
     plan.plain_lanes = road.plain_lanes;
     Batch batch(plan);
