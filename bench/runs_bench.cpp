@@ -302,7 +302,7 @@ void RunProgramAgainstBaseline(benchmark::State& state, const std::vector<std::s
   if (baseline == nullptr) {
     state.SkipWithError(
         "no baseline: set KELBO_BASELINE_BINARY to a kelbo to compare with; `make bench-baseline` builds the one "
-        "of commit e7badd5 into build-baseline/ (scripts/baseline-kelbo.sh) and runs these against it");
+        "of commit e7badd5 into build-baseline/ (scripts/baseline-kelbo.sh), where `make bench` finds it too");
     return;
   }
   const ReportFile report;
