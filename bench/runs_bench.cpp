@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -213,64 +214,63 @@ struct ProgramRun {
   double seconds = 0, peak_kib = 0, weeks = 0;
 };
 
-// The report of each start goes to a file of its own, read back for its weeks.
-class ReportFile {
+// A file of its own for each thing a start leaves: its report, read back for
+// its weeks, and its measures.
+class TempFile {
  public:
-  ReportFile() {
+  TempFile() {
     const int fd = mkstemp(path_);
     ok_ = fd >= 0;
     if (ok_) close(fd);
   }
-  ~ReportFile() {
+  ~TempFile() {
     if (ok_) unlink(path_);
   }
-  ReportFile(const ReportFile&) = delete;
-  ReportFile& operator=(const ReportFile&) = delete;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
   bool ok() const { return ok_; }
   const char* path() const { return path_; }
 
  private:
-  char path_[32] = "/tmp/kelbo-bench-report-XXXXXX";
+  char path_[32] = "/tmp/kelbo-bench-XXXXXX";
   bool ok_ = false;
 };
 
-ProgramRun StartProgram(const std::string& program, std::vector<std::string> args, const ReportFile& report) {
+// The program started through kelbo_peak_of (bench/peak_of.cpp), which
+// measures its time and peak memory from a small process of its own.
+ProgramRun StartProgram(const std::string& program, const std::vector<std::string>& args, const TempFile& report) {
+  const TempFile measures;
+  if (!measures.ok()) return {false, "no file for the measures"};
+  std::vector<std::string> words = {KELBO_PEAK_OF, measures.path(), program};
+  words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  std::string name = program;
-  argv.push_back(name.data());
-  for (std::string& a : args) argv.push_back(a.data());
+  for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, report.path(), O_WRONLY | O_TRUNC, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  ProgramRun run;
-  const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, name.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    run.why = "cannot start the program";
-    return run;
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    run.why = "kelbo runs failed";
-    return run;
-  }
-  run.ok = true;
-  run.peak_kib = static_cast<double>(usage.ru_maxrss);
-  run.weeks = WeeksSimulated(report.path());
-  return run;
+  if (spawned != 0) return {false, "cannot start kelbo_peak_of"};
+  int helper = 0;
+  waitpid(pid, &helper, 0);
+  int status = -1;
+  long peak_kib = 0;
+  double seconds = 0;
+  std::FILE* in = std::fopen(measures.path(), "r");
+  const bool measured = in != nullptr && std::fscanf(in, "%d %ld %lf", &status, &peak_kib, &seconds) == 3;
+  if (in != nullptr) std::fclose(in);
+  if (!WIFEXITED(helper) || WEXITSTATUS(helper) != 0 || !measured) return {false, "cannot start the program"};
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {false, "kelbo runs failed"};
+  return {true, "", seconds, static_cast<double>(peak_kib), WeeksSimulated(report.path())};
 }
 
 // The program itself, from exec to exit: wall time, peak resident memory and
 // the weeks a second of its report.
 void RunProgram(benchmark::State& state, const std::vector<std::string>& args) {
-  const ReportFile report;
+  const TempFile report;
   if (!report.ok()) {
     state.SkipWithError("no file for the report");
     return;
@@ -305,7 +305,7 @@ void RunProgramAgainstBaseline(benchmark::State& state, const std::vector<std::s
         "of commit e7badd5 into build-baseline/ (scripts/baseline-kelbo.sh), where `make bench` finds it too");
     return;
   }
-  const ReportFile report;
+  const TempFile report;
   if (!report.ok()) {
     state.SkipWithError("no file for the report");
     return;
