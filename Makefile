@@ -9,7 +9,7 @@ ARGS ?= r
 # folder it enters and leaves; the build's own lines say enough.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps configure build run test test-sanitize test-tsan bench bench-program docs install clean
+.PHONY: all deps configure build run test test-sanitize test-tsan bench bench-baseline bench-program docs install clean
 
 all: build
 
@@ -42,8 +42,20 @@ test-tsan: deps
 	@cmake --build build-tsan -j $(JOBS) --target toolkit_tests sim_tests runs_tests
 	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 $(TSAN_OPTIONS)" ctest --output-on-failure -j $(JOBS) -R '^(BackendSpeaker|TuneWav|RunsBatchTest|BatchEndTest|GameBatchTest|LanesTest|GameLanesTest)[.]'
 
+# The kelbo the program's benchmarks are measured against, once `make
+# bench-baseline` has built it (without one, those lines say how to get one).
+KELBO_BASELINE_BINARY ?= $(wildcard $(CURDIR)/build-baseline/kelbo)
+
 bench: build
-	@./$(BUILD)/bench/kelbo_bench --benchmark_min_time=0.5 --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+	@KELBO_BASELINE_BINARY='$(KELBO_BASELINE_BINARY)' ./$(BUILD)/bench/kelbo_bench --benchmark_min_time=0.5 --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+
+# The program against the kelbo of BASELINE (the commit before the batch
+# played its runs in lanes), built into build-baseline/ from a temporary
+# worktree: time and peak memory, started in turn, ours first.
+BASELINE ?= e7badd5
+bench-baseline: build
+	@JOBS=$(JOBS) ./scripts/baseline-kelbo.sh '$(BASELINE)' '$(CURDIR)/build-baseline'
+	@KELBO_BASELINE_BINARY='$(CURDIR)/build-baseline/kelbo' ./$(BUILD)/bench/kelbo_bench --benchmark_filter='^BM_RunsProgram' --benchmark_report_aggregates_only=true
 
 bench-program: build
 	@./$(BUILD)/bench/kelbo_program_bench ./$(BUILD)/kelbo 5
@@ -58,4 +70,4 @@ install: build
 	@cmake --install $(BUILD)
 
 clean:
-	@rm -rf $(BUILD) build-asan build-tsan
+	@rm -rf $(BUILD) build-asan build-tsan build-baseline

@@ -4,12 +4,11 @@
 // engine of any game is held to.
 #include <benchmark/benchmark.h>
 
-#include <sched.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "bench/pinned.h"
 #include "runs/batch.h"
 #include "runs/game_run.h"
 
@@ -19,34 +18,7 @@ namespace {
 constexpr std::uint64_t kRuns = 40;
 constexpr std::uint64_t kDrawsPerRun = 100'000;
 
-// The benchmark's thread on the first core it may use, for as long as the
-// benchmark runs: the threads that later benchmarks start inherit the
-// thread's cores, so the batch's pool would otherwise share one core.
-class PinnedToOneCore {
- public:
-  PinnedToOneCore() {
-    CPU_ZERO(&saved_);
-    if (sched_getaffinity(0, sizeof saved_, &saved_) != 0) return;
-    for (int c = 0; c < CPU_SETSIZE; ++c) {
-      if (CPU_ISSET(c, &saved_)) {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(c, &one);
-        pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
-        return;
-      }
-    }
-  }
-  ~PinnedToOneCore() {
-    if (pinned_) sched_setaffinity(0, sizeof saved_, &saved_);
-  }
-  PinnedToOneCore(const PinnedToOneCore&) = delete;
-  PinnedToOneCore& operator=(const PinnedToOneCore&) = delete;
-
- private:
-  cpu_set_t saved_;
-  bool pinned_ = false;
-};
+using bench::PinnedToOneCore;
 
 double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
