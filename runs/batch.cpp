@@ -109,39 +109,75 @@ RunResult PlayRun(std::uint64_t seed, std::uint64_t max_weeks, const std::atomic
   return PlayRunOn(run, max_weeks, stop, weeks);
 }
 
+// A run as a lane plays it: no record, only what the lane steps and what
+// its result needs besides (a record is some 16 KB, a lane 96 bytes).
+struct RunInLane {
+  LaneRun lane;
+  std::uint64_t seed = 0;
+  std::uint8_t jackpot_drawings = 0;
+};
+
 namespace {
 
-// The default game's runs in lanes: a run's generator, sets and tallies
-// into a lane, and back into its record when it leaves.
+RunInLane LaneOf(std::uint64_t seed) {
+  const RunInPlay run = BeginRun(seed);
+  RunInLane r;
+  r.lane.gen = run.gen;
+  for (std::size_t s = 0; s < r.lane.sets.size(); ++s) r.lane.sets[s] = run.game.SetMasks[s];
+  r.seed = seed;
+  r.jackpot_drawings = run.jackpot_drawings;
+  return r;
+}
+
+// What a run leaves that ended in its lane. The random sets hold six
+// different numbers each, so a set with six matches is one whose mask the
+// drawing covers, as WinningSet finds it on the record.
+RunResult LaneResult(const RunInLane& r, RunEnd end) {
+  const LaneRun& lane = r.lane;
+  RunResult result;
+  result.weeks = lane.weeks;
+  result.three = lane.three;
+  result.four = static_cast<std::uint32_t>(lane.four);
+  result.five = static_cast<std::uint32_t>(lane.five);
+  result.six = static_cast<std::uint16_t>(lane.six);
+  result.jackpot_drawings = r.jackpot_drawings;
+  result.end = end;
+  if (end == RunEnd::kJackpot) {
+    result.jackpot_numbers = lane.drawn;
+    for (std::size_t s = 0; s < lane.sets.size() && result.winning_set == 0; ++s)
+      if ((lane.drawn & lane.sets[s]) == lane.sets[s]) result.winning_set = static_cast<std::uint8_t>(s + 1);
+  }
+  return result;
+}
+
+// The same run on its record again, from where its lane left it: its picks
+// made anew from its seed, its generator and figures the lane's.
+RunInPlay RecordOf(const RunInLane& r) {
+  RunInPlay run = BeginRun(r.seed);
+  const LaneRun& lane = r.lane;
+  run.gen = lane.gen;
+  run.played = lane.weeks;
+  run.game.ThreeMatches = static_cast<std::int64_t>(lane.three);
+  run.game.FourMatches = static_cast<std::int64_t>(lane.four);
+  run.game.FiveMatches = static_cast<std::int64_t>(lane.five);
+  run.game.SixMatches = static_cast<std::int16_t>(lane.six);
+  run.game.DrawnMask = lane.drawn;
+  return run;
+}
+
+// The default game's runs in lanes.
 class WeekLanesOfRuns {
  public:
   WeekLanesOfRuns(unsigned width, PlayLanesFn play) : play_(play), lanes_(width), runs_(width) {}
   unsigned Width() const { return static_cast<unsigned>(lanes_.size()); }
-  void Put(unsigned l, RunInPlay&& run) {
-    LaneRun& lane = lanes_[l];
-    const GameState& game = run.game;
-    lane.gen = run.gen;
-    for (std::size_t s = 0; s < lane.sets.size(); ++s) lane.sets[s] = game.SetMasks[s];
-    lane.weeks = run.played;
-    lane.three = static_cast<std::uint64_t>(game.ThreeMatches);
-    lane.four = static_cast<std::uint64_t>(game.FourMatches);
-    lane.five = static_cast<std::uint64_t>(game.FiveMatches);
-    lane.six = static_cast<std::uint64_t>(game.SixMatches);
-    lane.drawn = game.DrawnMask;
-    runs_[l] = std::move(run);
+  void Put(unsigned l, RunInLane&& run) {
+    lanes_[l] = run.lane;
+    runs_[l] = run;
   }
-  RunInPlay Take(unsigned l) {
-    LaneRun& lane = lanes_[l];
-    RunInPlay run = std::move(runs_[l]);
-    GameState& game = run.game;
-    run.gen = lane.gen;
-    run.played = lane.weeks;
-    game.ThreeMatches = static_cast<std::int64_t>(lane.three);
-    game.FourMatches = static_cast<std::int64_t>(lane.four);
-    game.FiveMatches = static_cast<std::int64_t>(lane.five);
-    game.SixMatches = static_cast<std::int16_t>(lane.six);
-    game.DrawnMask = lane.drawn;
-    lane = LaneRun{};
+  RunInLane Take(unsigned l) {
+    RunInLane run = runs_[l];
+    run.lane = lanes_[l];
+    lanes_[l] = LaneRun{};
     return run;
   }
   std::uint64_t Played(unsigned l) const { return lanes_[l].weeks; }
@@ -153,19 +189,21 @@ class WeekLanesOfRuns {
 
  private:
   PlayLanesFn play_;
+  // The lanes stepped together, and beside them the rest of each run.
   std::vector<LaneRun> lanes_;
-  std::vector<RunInPlay> runs_;
+  std::vector<RunInLane> runs_;
 };
 
 // The batch's side of its runs in lanes.
 class BatchRuns {
  public:
   BatchRuns(const BatchPlan& plan, std::vector<RunResult>& results) : plan_(plan), results_(results) {}
-  RunInPlay Begin(std::uint64_t i) const { return BeginRun(RunSeed(plan_.seed, RunOf(plan_, i))); }
+  RunInLane Begin(std::uint64_t i) const { return LaneOf(RunSeed(plan_.seed, RunOf(plan_, i))); }
   std::uint64_t Limit() const { return plan_.max_weeks != 0 ? plan_.max_weeks : UINT64_MAX; }
-  void End(std::uint64_t i, RunInPlay&& run, RunEnd end) { results_[i] = ResultOf(run, end); }
-  void Finish(std::uint64_t i, RunInPlay&& run, const std::atomic<bool>* stop, std::atomic<std::uint64_t>* weeks) {
-    results_[i] = PlayRunOn(run, plan_.max_weeks, stop, weeks);
+  void End(std::uint64_t i, RunInLane&& run, RunEnd end) { results_[i] = LaneResult(run, end); }
+  void Finish(std::uint64_t i, RunInLane&& run, const std::atomic<bool>* stop, std::atomic<std::uint64_t>* weeks) {
+    RunInPlay record = RecordOf(run);
+    results_[i] = PlayRunOn(record, plan_.max_weeks, stop, weeks);
   }
 
  private:
@@ -197,7 +235,7 @@ RunPool::PlayJob Batch::PlayJobs() {
       }
     };
   }
-  handed_ = std::make_unique<HandedOver<RunInPlay>>();
+  handed_ = std::make_unique<HandedOver<RunInLane>>();
   return [this, width, play](unsigned, JobRuns& job) {
     WeekLanesOfRuns lanes(width, play);
     BatchRuns runs(plan_, results_);

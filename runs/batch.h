@@ -19,6 +19,7 @@ namespace kelbo {
 
 template <typename State>
 class HandedOver;
+struct RunInLane;
 
 enum class RunEnd : std::uint8_t { kNone, kJackpot, kYearsUp, kStopped };
 
@@ -128,7 +129,7 @@ class Batch {
 
   BatchPlan plan_;
   std::vector<RunResult> results_;
-  std::unique_ptr<HandedOver<struct RunInPlay>> handed_;
+  std::unique_ptr<HandedOver<RunInLane>> handed_;
   // Last: its jobs start once what they write exists, and end first.
   RunPool pool_;
 };
