@@ -267,10 +267,11 @@ template <int kBits>
   return word;
 }
 
-// The drawing's mask of each lane, and which lanes took their word (all ones).
+// The drawing's mask of each lane, and whether each half of its word lies
+// outside its zone (all ones in that half's 32 bits).
 struct Step4 {
   __m256i mask;
-  __m256i taken;
+  __m256i outside;
 };
 
 [[gnu::target("avx2"), gnu::always_inline]] inline Step4 Draw4(Gen4& g) {
@@ -285,7 +286,6 @@ struct Step4 {
   const __m256i rests = _mm256_blend_epi32(p[2], _mm256_slli_epi64(p[5], 32), 0xAA);
   const __m256i zones = _mm256_set1_epi64x(static_cast<long long>(HighHalfCut::kZone << 32 | LowHalfCut::kZone));
   const __m256i outside = _mm256_cmpeq_epi32(_mm256_max_epu32(rests, zones), rests);
-  const __m256i taken = _mm256_cmpeq_epi64(outside, _mm256_set1_epi64x(-1));
   // The number of the last index, then each index before it put in.
   __m256i mask = _mm256_sllv_epi64(_mm256_set1_epi64x(2), _mm256_srli_epi64(p[5], 32));
 #pragma GCC unroll 5
@@ -293,7 +293,7 @@ struct Step4 {
     const __m256i above = _mm256_sllv_epi64(_mm256_set1_epi64x(-2), _mm256_srli_epi64(p[j], 32));
     mask = _mm256_sub_epi64(mask, _mm256_andnot_si256(mask, above));
   }
-  return {mask, taken};
+  return {mask, outside};
 }
 
 [[gnu::target("avx2"), gnu::flatten]] std::uint64_t PlayLanes4(LaneRun* runs, std::uint64_t steps) {
@@ -319,12 +319,14 @@ struct Step4 {
                                                 16, 32, 16, 32, 32, 48, 16, 32, 32, 48, 32, 48, 48, 64);
   const __m256i six_field = _mm256_set1_epi64x(static_cast<long long>(std::uint64_t{1} << 48));
   const __m256i field = _mm256_set1_epi64x(0xFFFF);
+  const __m256i all_ones = _mm256_set1_epi64x(-1);
   __m256i three = _mm256_setzero_si256(), four = three, five = three, six = three;
   std::uint64_t played = 0;
   bool jackpot = false;
   while (played < steps && !jackpot) {
     const std::uint64_t block = std::min(steps - played, kStepsBeforeCarry);
     __m256i packed = _mm256_setzero_si256();
+    __m256i thrown = _mm256_setzero_si256();  // each lane's words thrown away
     std::uint64_t s = 0;
     while (s < block) {
       ++s;
@@ -339,15 +341,23 @@ struct Step4 {
                             _mm256_shuffle_epi8(sixteen_bits, _mm256_and_si256(high, lacks_high[q])));
         add = _mm256_add_epi64(add, _mm256_srlv_epi64(six_field, _mm256_sad_epu8(bits, _mm256_setzero_si256())));
       }
-      packed = _mm256_add_epi64(packed, _mm256_and_si256(add, step.taken));
-      weeks = _mm256_sub_epi64(weeks, step.taken);
-      drawn = _mm256_blendv_epi8(drawn, step.mask, step.taken);
+      // As the eight lanes count their weeks.
+      if (_mm256_testc_si256(step.outside, all_ones)) [[likely]] {
+        packed = _mm256_add_epi64(packed, add);
+        drawn = step.mask;
+      } else {
+        const __m256i taken = _mm256_cmpeq_epi64(step.outside, all_ones);
+        packed = _mm256_add_epi64(packed, _mm256_and_si256(add, taken));
+        drawn = _mm256_blendv_epi8(drawn, step.mask, taken);
+        thrown = _mm256_sub_epi64(thrown, _mm256_cmpeq_epi64(taken, _mm256_setzero_si256()));
+      }
       if (!_mm256_testz_si256(packed, _mm256_set1_epi64x(static_cast<long long>(kSixField)))) [[unlikely]] {
         jackpot = true;
         break;
       }
     }
     played += s;
+    weeks = _mm256_add_epi64(weeks, _mm256_sub_epi64(_mm256_set1_epi64x(static_cast<long long>(s)), thrown));
     three = _mm256_add_epi64(three, _mm256_and_si256(packed, field));
     four = _mm256_add_epi64(four, _mm256_and_si256(_mm256_srli_epi64(packed, 16), field));
     five = _mm256_add_epi64(five, _mm256_and_si256(_mm256_srli_epi64(packed, 32), field));
