@@ -5,8 +5,6 @@
 // ratio a counter.
 #include <benchmark/benchmark.h>
 
-#include <sched.h>
-
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -14,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/pinned.h"
 #include "game/weeks.h"
 #include "runs/batch.h"
 #include "runs/week_lanes.h"
@@ -23,33 +22,7 @@ namespace {
 
 double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-// The benchmark's thread on the first core it may use while it runs (the
-// threads it starts inherit it).
-class PinnedToOneCore {
- public:
-  PinnedToOneCore() {
-    CPU_ZERO(&saved_);
-    if (sched_getaffinity(0, sizeof saved_, &saved_) != 0) return;
-    for (int c = 0; c < CPU_SETSIZE; ++c) {
-      if (CPU_ISSET(c, &saved_)) {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(c, &one);
-        pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
-        return;
-      }
-    }
-  }
-  ~PinnedToOneCore() {
-    if (pinned_) sched_setaffinity(0, sizeof saved_, &saved_);
-  }
-  PinnedToOneCore(const PinnedToOneCore&) = delete;
-  PinnedToOneCore& operator=(const PinnedToOneCore&) = delete;
-
- private:
-  cpu_set_t saved_;
-  bool pinned_ = false;
-};
+using bench::PinnedToOneCore;
 
 constexpr unsigned kRunsOfLanes = 8;
 constexpr std::uint64_t kStepsARepetition = 200'000;
