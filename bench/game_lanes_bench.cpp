@@ -108,6 +108,7 @@ const bool kRegistered = [] {
           ->Arg(8)
           ->Arg(32)
           ->Arg(40)
+          ->Arg(56)
           ->Arg(255)
           ->Arg(1000)
           ->UseRealTime()

@@ -727,9 +727,11 @@ std::uint64_t GameLanes::Play(std::uint64_t steps) {
 unsigned GameLanesWidth(const Lottery& game, unsigned tickets) {
   const WeekWay& way = WeekWayInUse();
   if (way.lanes <= 1 || tickets > kMaxTicketsPerDraw) return 1;
-  // Four lanes lose to the one-run engine from 6 to 32 tickets, where its
-  // counts of four words of eight tickets stay in the first-level cache.
-  if (way.lanes == 4 && tickets > 5 && tickets <= 32) return 1;
+  // Four lanes lose to the one-run engine from 6 tickets on, until its
+  // counts leave the first-level cache: past 32 tickets, or past 48 where
+  // the lanes count more than eight prize rows (a second byte counter).
+  const unsigned many = game.prizes.size() <= 8 ? 32 : 48;
+  if (way.lanes == 4 && tickets > 5 && tickets <= many) return 1;
   if (game_lanes_detail::FormOf(game.drums, game.prizes.size(), way.lanes) == nullptr) return 1;
   return way.lanes;
 }

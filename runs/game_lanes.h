@@ -65,8 +65,9 @@ class GameLanes {
 // GamePlayer::Play). Eight lanes for every game within the limits
 // (game/lottery.h) and every count of tickets (1 to kMaxTicketsPerDraw):
 // three to ten times the one-run engine. Four lanes for up to 5 tickets
-// (1.2 to 2 times) and past 32 (where the one-run engine's counts leave
-// the first-level cache: 3 to 6 times), none in between.
+// (1.2 to 2 times) and past 32, or 48 for a game of more than eight prize
+// rows (where the one-run engine's counts leave the first-level cache: 1.5
+// to 6 times), none in between.
 unsigned GameLanesWidth(const Lottery& game, unsigned tickets);
 
 }  // namespace kelbo
