@@ -727,11 +727,15 @@ std::uint64_t GameLanes::Play(std::uint64_t steps) {
 unsigned GameLanesWidth(const Lottery& game, unsigned tickets) {
   const WeekWay& way = WeekWayInUse();
   if (way.lanes <= 1 || tickets > kMaxTicketsPerDraw) return 1;
-  // Four lanes lose to the one-run engine from 6 tickets on, until its
-  // counts leave the first-level cache: past 32 tickets, or past 48 where
-  // the lanes count more than eight prize rows (a second byte counter).
+  // Four lanes are kept where they reach 1.2 times the one-run engine. They
+  // lose to it from 6 tickets on, until its counts leave the first-level
+  // cache: past 32 tickets, or past 48 where the lanes count more than eight
+  // prize rows (a second byte counter). Up to 5 tickets they win by 1.25 to
+  // 1.3 times, but a bonus drum's draws bring them to 1.15 (EuroMillions)
+  // and 1.2 (Powerball).
   const unsigned many = game.prizes.size() <= 8 ? 32 : 48;
-  if (way.lanes == 4 && tickets > 5 && tickets <= many) return 1;
+  const bool few_win = game.drums.bonus != BonusKind::kDrum;
+  if (way.lanes == 4 && tickets <= many && (tickets > 5 || !few_win)) return 1;
   if (game_lanes_detail::FormOf(game.drums, game.prizes.size(), way.lanes) == nullptr) return 1;
   return way.lanes;
 }

@@ -64,10 +64,11 @@ class GameLanes {
 // bench/game_lanes_bench.cpp measures it, else 1 (the runs one by one on
 // GamePlayer::Play). Eight lanes for every game within the limits
 // (game/lottery.h) and every count of tickets (1 to kMaxTicketsPerDraw):
-// three to ten times the one-run engine. Four lanes for up to 5 tickets
-// (1.2 to 2 times) and past 32, or 48 for a game of more than eight prize
-// rows (where the one-run engine's counts leave the first-level cache: 1.5
-// to 6 times), none in between.
+// three to ten times the one-run engine. Four lanes where they reach 1.2
+// times: past 32 tickets, or 48 for a game of more than eight prize rows
+// (where the one-run engine's counts leave the first-level cache: 1.5 to 6
+// times), and up to 5 tickets for a game without a bonus drum (1.25 to 1.3
+// times; 1.15 and 1.2 with one); none elsewhere.
 unsigned GameLanesWidth(const Lottery& game, unsigned tickets);
 
 }  // namespace kelbo

@@ -220,15 +220,17 @@ TEST(GameLanesTest, ABatchStoppedUnderWayLeavesEachRunAsItStood) {
 
 // The table above plays in the vector forms wherever this processor has
 // them: on a way of eight lanes every built-in game, whatever its tickets,
-// in lanes; on four lanes few or many tickets (many: more for a game of
-// two byte counters), one run at a time between.
+// in lanes; on four lanes many tickets (more for a game of two byte
+// counters), or few in a game without a bonus drum; else one run at a time.
 TEST(GameLanesTest, EveryBuiltInGameIsPlayedInLanesWhereTheyWin) {
   for (const WeekWay* way : WeekWaysHere()) {
     WayInUse in_use(way);
     for (const Lottery& game : BuiltinLotteries())
       for (const unsigned tickets : {1u, 5u, 6u, 32u, 33u, 48u, 49u, kMaxTicketsPerDraw}) {
         SCOPED_TRACE(std::string(way->name) + ", " + game.name + ", " + std::to_string(tickets) + " tickets");
-        const bool between = tickets > 5 && tickets <= (game.prizes.size() <= 8 ? 32u : 48u);
+        const bool many = tickets > (game.prizes.size() <= 8 ? 32u : 48u);
+        const bool few = tickets <= 5 && game.drums.bonus != BonusKind::kDrum;
+        const bool between = !many && !few;
         const unsigned width = way->lanes == 8 || (way->lanes == 4 && !between) ? way->lanes : 1;
         EXPECT_EQ(GameLanesWidth(game, tickets), width);
       }
