@@ -134,6 +134,16 @@ void UseWeekWay(const WeekWay* way);
 // The way in use: the one given to UseWeekWay, or the chosen one.
 const WeekWay& WeekWayInUse();
 
+// A way in use for as long as this lives (a test's, a benchmark's), then
+// the chosen one again.
+class UsingWeekWay {
+ public:
+  explicit UsingWeekWay(const WeekWay* way) { UseWeekWay(way); }
+  ~UsingWeekWay() { UseWeekWay(nullptr); }
+  UsingWeekWay(const UsingWeekWay&) = delete;
+  UsingWeekWay& operator=(const UsingWeekWay&) = delete;
+};
+
 // Up to n weeks on the system's generator, on the way in use: as PlayWeeksOn.
 std::uint64_t PlayWeeks(GameState& game, Xoshiro256& gen, std::uint64_t n);
 

@@ -23,14 +23,6 @@ constexpr std::uint64_t kScale = 8;
 constexpr std::uint64_t kScale = 1;
 #endif
 
-class WayInUse {
- public:
-  explicit WayInUse(const WeekWay* way) { UseWeekWay(way); }
-  ~WayInUse() { UseWeekWay(nullptr); }
-  WayInUse(const WayInUse&) = delete;
-  WayInUse& operator=(const WayInUse&) = delete;
-};
-
 struct Road {
   std::string name;
   const WeekWay* way;  // null: the plain steps of plain_lanes lanes
@@ -142,7 +134,7 @@ std::vector<Case> Cases() {
 TEST(GameLanesTest, EveryRunInLanesIsTheRunPlayedPlainly) {
   const std::vector<Case> cases = Cases();
   for (const Road& road : Roads()) {
-    WayInUse in_use(road.way);
+    UsingWeekWay in_use(road.way);
     for (const Case& c : cases) {
       SCOPED_TRACE(road.name + ", " + c.game.name + ", " + std::to_string(c.tickets.count) + " tickets, cap " +
                    std::to_string(c.max_draws));
@@ -182,7 +174,7 @@ TEST(GameLanesTest, EveryRunInLanesIsTheRunPlayedPlainly) {
 TEST(GameLanesTest, ABatchStoppedUnderWayLeavesEachRunAsItStood) {
   for (const Road& road : Roads()) {
     SCOPED_TRACE(road.name);
-    WayInUse in_use(road.way);
+    UsingWeekWay in_use(road.way);
     GameBatchPlan plan;
     plan.game = *FindBuiltinLottery("euromillions");
     plan.tickets = TicketPlan{5, {}};
@@ -224,7 +216,7 @@ TEST(GameLanesTest, ABatchStoppedUnderWayLeavesEachRunAsItStood) {
 // counters), or few in a game without a bonus drum; else one run at a time.
 TEST(GameLanesTest, EveryBuiltInGameIsPlayedInLanesWhereTheyWin) {
   for (const WeekWay* way : WeekWaysHere()) {
-    WayInUse in_use(way);
+    UsingWeekWay in_use(way);
     for (const Lottery& game : BuiltinLotteries())
       for (const unsigned tickets : {1u, 5u, 6u, 32u, 33u, 48u, 49u, kMaxTicketsPerDraw}) {
         SCOPED_TRACE(std::string(way->name) + ", " + game.name + ", " + std::to_string(tickets) + " tickets");

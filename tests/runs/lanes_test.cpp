@@ -41,15 +41,6 @@ std::uint64_t RunIndex(const BatchPlan& plan, std::uint64_t i) {
   return plan.picked.empty() ? plan.first + i : plan.picked[i];
 }
 
-// The ways this processor plays in lanes, each in use while it lives.
-class WayInUse {
- public:
-  explicit WayInUse(const WeekWay* way) { UseWeekWay(way); }
-  ~WayInUse() { UseWeekWay(nullptr); }
-  WayInUse(const WayInUse&) = delete;
-  WayInUse& operator=(const WayInUse&) = delete;
-};
-
 struct Road {
   std::string name;
   const WeekWay* way;  // null: the plain steps of plain_lanes lanes
@@ -87,7 +78,7 @@ TEST(LanesTest, EveryRunInLanesIsTheRunPlayedAlone) {
       {"to the jackpot", 2026, 0, kToTheJackpot, 0, 2, {}},
   };
   for (const Road& road : Roads()) {
-    WayInUse in_use(road.way);
+    UsingWeekWay in_use(road.way);
     for (const Plan& p : plans) {
       if (p.runs == 0 && p.picked.empty()) continue;
       SCOPED_TRACE(road.name + ", " + p.what);
@@ -118,7 +109,7 @@ TEST(LanesTest, EveryRunInLanesIsTheRunPlayedAlone) {
 TEST(LanesTest, ABatchStoppedUnderWayLeavesEachRunAsItStood) {
   for (const Road& road : Roads()) {
     SCOPED_TRACE(road.name);
-    WayInUse in_use(road.way);
+    UsingWeekWay in_use(road.way);
     BatchPlan plan;
     plan.seed = 5;
     plan.runs = 300;
