@@ -5,13 +5,12 @@
 // repetitions); the ratio of draws_per_s is what the lanes are held to.
 #include <benchmark/benchmark.h>
 
-#include <sched.h>
-
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/pinned.h"
 #include "game/weeks.h"
 #include "runs/game_run.h"
 
@@ -21,33 +20,7 @@ namespace {
 constexpr std::uint64_t kRuns = 64;
 constexpr std::uint64_t kDrawsPerRun = 100'000;
 
-// The benchmark's thread on the first core it may use, for as long as the
-// benchmark runs: the batch's job, started from it, inherits the one core.
-class PinnedToOneCore {
- public:
-  PinnedToOneCore() {
-    CPU_ZERO(&saved_);
-    if (sched_getaffinity(0, sizeof saved_, &saved_) != 0) return;
-    for (int c = 0; c < CPU_SETSIZE; ++c) {
-      if (CPU_ISSET(c, &saved_)) {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(c, &one);
-        pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
-        return;
-      }
-    }
-  }
-  ~PinnedToOneCore() {
-    if (pinned_) sched_setaffinity(0, sizeof saved_, &saved_);
-  }
-  PinnedToOneCore(const PinnedToOneCore&) = delete;
-  PinnedToOneCore& operator=(const PinnedToOneCore&) = delete;
-
- private:
-  cpu_set_t saved_;
-  bool pinned_ = false;
-};
+using bench::PinnedToOneCore;
 
 double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 

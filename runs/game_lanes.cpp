@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "game/weeks.h"
+#include "runs/lane_generator.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -74,24 +75,8 @@ std::vector<unsigned> SlotsOf(const Lottery& game) {
 
 #define KELBO_GAME_LANES8 "avx512f,avx512bw,avx512vpopcntdq"
 
-struct Gen8 {
-  __m512i s0, s1, s2, s3;
-};
-
-// xoshiro256** in every lane, as Xoshiro256::Next.
-[[gnu::target(KELBO_GAME_LANES8), gnu::always_inline]] inline __m512i Next8(Gen8& g) {
-  const __m512i five = _mm512_add_epi64(g.s1, _mm512_slli_epi64(g.s1, 2));
-  const __m512i r = _mm512_rol_epi64(five, 7);
-  const __m512i result = _mm512_add_epi64(r, _mm512_slli_epi64(r, 3));
-  const __m512i t = _mm512_slli_epi64(g.s1, 17);
-  g.s2 = _mm512_xor_si512(g.s2, g.s0);
-  g.s3 = _mm512_xor_si512(g.s3, g.s1);
-  g.s1 = _mm512_xor_si512(g.s1, g.s2);
-  g.s0 = _mm512_xor_si512(g.s0, g.s3);
-  g.s2 = _mm512_xor_si512(g.s2, t);
-  g.s3 = _mm512_rol_epi64(g.s3, 45);
-  return result;
-}
+using lanes::Gen8;
+using lanes::Next8;
 
 // Indices kFrom..kTo-1 cut from the low 32 bits of x in every lane (the
 // multiply reads only them); the lanes outside the group's zone.
@@ -289,28 +274,8 @@ template <unsigned kMain, BonusKind kBonus, unsigned kBonusDrawn, bool kWide, un
 
 #define KELBO_GAME_LANES4 "avx2"
 
-struct Gen4 {
-  __m256i s0, s1, s2, s3;
-};
-
-template <int kBits>
-[[gnu::target(KELBO_GAME_LANES4), gnu::always_inline]] inline __m256i Rotl4(__m256i x) {
-  return _mm256_or_si256(_mm256_slli_epi64(x, kBits), _mm256_srli_epi64(x, 64 - kBits));
-}
-
-// xoshiro256** in four lanes, as Xoshiro256::Next.
-[[gnu::target(KELBO_GAME_LANES4), gnu::always_inline]] inline __m256i Next4(Gen4& g) {
-  const __m256i r = Rotl4<7>(_mm256_add_epi64(g.s1, _mm256_slli_epi64(g.s1, 2)));
-  const __m256i result = _mm256_add_epi64(r, _mm256_slli_epi64(r, 3));
-  const __m256i t = _mm256_slli_epi64(g.s1, 17);
-  g.s2 = _mm256_xor_si256(g.s2, g.s0);
-  g.s3 = _mm256_xor_si256(g.s3, g.s1);
-  g.s1 = _mm256_xor_si256(g.s1, g.s2);
-  g.s0 = _mm256_xor_si256(g.s0, g.s3);
-  g.s2 = _mm256_xor_si256(g.s2, t);
-  g.s3 = Rotl4<45>(g.s3);
-  return result;
-}
+using lanes::Gen4;
+using lanes::Next4;
 
 // As CutHalf8, the rest and the zone both below 2^32: the lanes in the
 // zone as all ones.

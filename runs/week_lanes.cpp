@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "game/week_cut.h"
+#include "runs/lane_generator.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -116,26 +117,8 @@ struct LaneWords {
 
 #define KELBO_AVX512 "avx512f,avx512bw,avx512vpopcntdq"
 
-struct Gen8 {
-  __m512i s0, s1, s2, s3;
-};
-
-// xoshiro256** in every lane: Xoshiro256::Next, the xors three at a time.
-[[gnu::target(KELBO_AVX512), gnu::always_inline]] inline __m512i Next8(Gen8& g) {
-  const __m512i five = _mm512_add_epi64(g.s1, _mm512_slli_epi64(g.s1, 2));
-  const __m512i r = _mm512_rol_epi64(five, 7);
-  const __m512i word = _mm512_add_epi64(r, _mm512_slli_epi64(r, 3));
-  const __m512i t = _mm512_slli_epi64(g.s1, 17);
-  // 0x96: a ^ b ^ c.
-  const __m512i s2 = _mm512_ternarylogic_epi64(g.s2, g.s0, t, 0x96);
-  const __m512i s1 = _mm512_ternarylogic_epi64(g.s1, g.s2, g.s0, 0x96);
-  const __m512i s0 = _mm512_ternarylogic_epi64(g.s0, g.s3, g.s1, 0x96);
-  g.s3 = _mm512_rol_epi64(_mm512_xor_si512(g.s3, g.s1), 45);
-  g.s0 = s0;
-  g.s1 = s1;
-  g.s2 = s2;
-  return word;
-}
+using lanes::Gen8;
+using lanes::Next8;
 
 // One step of the eight lanes: the drawing's mask of each lane, and which
 // lanes took their word.
@@ -244,28 +227,8 @@ struct Step8 {
 // count of those, 16 (6 - m), straight into the shift that makes what m
 // matches add: the six's field shifted down by it (to 0 from 64 up).
 
-struct Gen4 {
-  __m256i s0, s1, s2, s3;
-};
-
-template <int kBits>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Rotl4(__m256i x) {
-  return _mm256_or_si256(_mm256_slli_epi64(x, kBits), _mm256_srli_epi64(x, 64 - kBits));
-}
-
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Next4(Gen4& g) {
-  const __m256i five = _mm256_add_epi64(g.s1, _mm256_slli_epi64(g.s1, 2));
-  const __m256i r = Rotl4<7>(five);
-  const __m256i word = _mm256_add_epi64(r, _mm256_slli_epi64(r, 3));
-  const __m256i t = _mm256_slli_epi64(g.s1, 17);
-  const __m256i s2 = _mm256_xor_si256(g.s2, g.s0);
-  const __m256i s3 = _mm256_xor_si256(g.s3, g.s1);
-  g.s1 = _mm256_xor_si256(g.s1, s2);
-  g.s0 = _mm256_xor_si256(g.s0, s3);
-  g.s2 = _mm256_xor_si256(s2, t);
-  g.s3 = Rotl4<45>(s3);
-  return word;
-}
+using lanes::Gen4;
+using lanes::Next4;
 
 // The drawing's mask of each lane, and whether each half of its word lies
 // outside its zone (all ones in that half's 32 bits).

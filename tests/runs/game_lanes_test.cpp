@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/weeks.h"
+#include "tests/runs/lane_roads.h"
 #include "gamefile/game_file.h"
 #include "runs/game_lanes.h"
 #include "runs/game_run.h"
@@ -22,21 +23,6 @@ constexpr std::uint64_t kScale = 8;
 #else
 constexpr std::uint64_t kScale = 1;
 #endif
-
-struct Road {
-  std::string name;
-  const WeekWay* way;  // null: the plain steps of plain_lanes lanes
-  unsigned plain_lanes;
-};
-
-// The plain steps, and every way of lanes here: those of a narrower width
-// than the processor's own among them.
-std::vector<Road> Roads() {
-  std::vector<Road> roads = {{"3 plain lanes", nullptr, 3}, {"8 plain lanes", nullptr, 8}};
-  for (const WeekWay* way : WeekWaysHere())
-    if (way->lanes > 1) roads.push_back({way->name, way, 0});
-  return roads;
-}
 
 // A game of these drums paying for every outcome it can have, or for the
 // jackpot alone.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/weeks.h"
+#include "tests/runs/lane_roads.h"
 #include "runs/batch.h"
 #include "runs/week_lanes.h"
 
@@ -39,19 +40,6 @@ void ExpectSameRun(const RunResult& got, const RunResult& alone, const std::stri
 
 std::uint64_t RunIndex(const BatchPlan& plan, std::uint64_t i) {
   return plan.picked.empty() ? plan.first + i : plan.picked[i];
-}
-
-struct Road {
-  std::string name;
-  const WeekWay* way;  // null: the plain steps of plain_lanes lanes
-  unsigned plain_lanes;
-};
-
-std::vector<Road> Roads() {
-  std::vector<Road> roads = {{"3 plain lanes", nullptr, 3}, {"8 plain lanes", nullptr, 8}};
-  for (const WeekWay* way : WeekWaysHere())
-    if (way->lanes > 1) roads.push_back({way->name, way, 0});
-  return roads;
 }
 
 struct Plan {
