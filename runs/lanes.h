@@ -66,9 +66,10 @@ class HandedOver {
 //   std::uint64_t Played(unsigned lane) const;  the weeks or draws of its run
 //   bool Jackpot(unsigned lane) const;     its run has just drawn its jackpot
 //   std::uint64_t Play(std::uint64_t steps);
-//       up to steps steps of every lane (a word of each lane's generator), ending
-//       after the first step that gives a lane its jackpot; no lane plays more
-//       weeks or draws than steps.
+//       up to steps steps of every lane (a word of each lane's generator for
+//       the default game, a whole draw for any other), ending after the first
+//       step that gives a lane its jackpot; no lane plays more weeks or draws
+//       than steps.
 // Runs (the batch's side) begins, ends and finishes runs:
 //   State Begin(std::uint64_t i);          run i as it starts
 //   std::uint64_t Limit() const;           the weeks or draws a run may play, UINT64_MAX for any
