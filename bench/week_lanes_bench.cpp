@@ -118,7 +118,7 @@ std::uint64_t OneJobOn(const WeekWay* way, double& seconds) {
 
 // A way of lanes against a way of one run, each repetition one job of each
 // in turn: ns a week of each, and the lanes' speed-up.
-void OneJobInLanes(benchmark::State& state, const char* lanes_name, const char* one_run_name) {
+void BM_LanesAgainstOneRun(benchmark::State& state, const char* lanes_name, const char* one_run_name) {
   const WeekWay* lanes = WayHere(lanes_name);
   const WeekWay* one_run = WayHere(one_run_name);
   if (lanes == nullptr || one_run == nullptr) {
@@ -138,18 +138,18 @@ void OneJobInLanes(benchmark::State& state, const char* lanes_name, const char* 
   state.counters["one_run_ns_per_week"] = one_run_ns;
   state.counters["speed_up"] = one_run_ns / lanes_ns;
 }
-BENCHMARK_CAPTURE(OneJobInLanes, avx512, "pdep+avx512+lanes8", "pdep+avx512")
+BENCHMARK_CAPTURE(BM_LanesAgainstOneRun, avx512, "pdep+avx512+lanes8", "pdep+avx512")
     ->Iterations(1)
     ->Repetitions(5)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(OneJobInLanes, avx2, "pdep+lanes4", "pdep")
+BENCHMARK_CAPTURE(BM_LanesAgainstOneRun, avx2, "pdep+lanes4", "pdep")
     ->Iterations(1)
     ->Repetitions(5)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 // The same lanes where pdep is slow: against the portable way of one run.
-BENCHMARK_CAPTURE(OneJobInLanes, avx2_portable, "lanes4", "portable")
+BENCHMARK_CAPTURE(BM_LanesAgainstOneRun, avx2_portable, "lanes4", "portable")
     ->Iterations(1)
     ->Repetitions(5)
     ->UseRealTime()
