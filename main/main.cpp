@@ -44,17 +44,36 @@ bool ChooseTheWeekWay() {
   return true;
 }
 
+// Words after a lead-in, wrapped into the help's second column (20 columns
+// in, 79 wide), the first line going on from the lead-in.
+std::string Wrapped(const std::string& lead_in, const std::vector<std::string>& words) {
+  const std::string indent(20, ' ');
+  std::string text = indent + lead_in;
+  std::size_t line = text.size();
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string word = words[i] + (i + 1 < words.size() ? "," : ".");
+    if (line + 1 + word.size() > 79) {
+      text += "\n" + indent + word;
+      line = indent.size() + word.size();
+    } else {
+      text += " " + word;
+      line += 1 + word.size();
+    }
+  }
+  return text + "\n";
+}
+
 // The variables the runs read, for --help: the ways from the table.
 std::string EnvironmentText() {
-  std::string all, here;
-  for (const kelbo::WeekWay& way : kelbo::WeekWays()) all += (all.empty() ? "" : "|") + std::string(way.name);
-  for (const kelbo::WeekWay* way : kelbo::WeekWaysHere()) here += (here.empty() ? "" : ", ") + std::string(way->name);
+  std::vector<std::string> all, here;
+  for (const kelbo::WeekWay& way : kelbo::WeekWays()) all.emplace_back(way.name);
+  for (const kelbo::WeekWay* way : kelbo::WeekWaysHere()) here.emplace_back(way->name);
   return "Environment:\n"
          "  KELBO_SEED=S      r and i replay the run of seed S (0 to 18446744073709551615)\n"
-         "  KELBO_WAY=" + all + "\n"
-         "                    r, i and runs play their weeks that way; an unknown way, or\n"
+         "  KELBO_WAY=WAY     r, i and runs play their weeks that way; an unknown way, or\n"
          "                    one this processor cannot run, is refused (exit code 2).\n"
-         "                    This processor runs " + here + ".\n";
+         "                    A way of lanes plays a batch's runs four or eight at once.\n" +
+         Wrapped("The ways:", all) + Wrapped("This processor runs", here);
 }
 
 // Prints without allocating: it may report that memory ran out.

@@ -100,18 +100,29 @@ std::vector<std::string> Split(const std::string& text, const std::string& by) {
   return parts;
 }
 
+// The names after a lead-in of the help, up to the full stop, over as many
+// lines as they are wrapped on.
+std::vector<std::string> NamesAfter(const std::string& out, const std::string& lead_in) {
+  const std::size_t at = out.find(lead_in);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + lead_in.size();
+  std::string names;
+  for (std::size_t i = from; i < out.size() && out[i] != '.'; ++i) {
+    if (out[i] == '\n') {
+      while (i + 1 < out.size() && out[i + 1] == ' ') ++i;
+      names += ' ';
+    } else {
+      names += out[i];
+    }
+  }
+  return Split(names, ", ");
+}
+
 Ways WaysInTheHelp() {
   const PlainResult help = RunPlain(Kelbo({"--help"}), "", 5s);
-  const std::string& out = help.out;
-  Ways w;
-  const std::size_t all = out.find("KELBO_WAY=");
-  const std::size_t here = out.find("This processor runs ");
-  if (all == std::string::npos || here == std::string::npos) return w;
-  const std::size_t all_from = all + std::string_view("KELBO_WAY=").size();
-  w.all = Split(out.substr(all_from, out.find('\n', all_from) - all_from), "|");
-  const std::size_t here_from = here + std::string_view("This processor runs ").size();
-  w.here = Split(out.substr(here_from, out.find(".\n", here_from) - here_from), ", ");
-  return w;
+  EXPECT_NE(help.out.find("KELBO_WAY=WAY"), std::string::npos) << help.out;
+  for (const std::string& line : Split(help.out, "\n")) EXPECT_LE(line.size(), 80u) << line;
+  return {NamesAfter(help.out, "The ways: "), NamesAfter(help.out, "This processor runs ")};
 }
 
 // A way forced by KELBO_WAY: a name of no way, or of one this processor
