@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/weeks.h"
+#include "tests/runs/game_of.h"
 #include "tests/runs/lane_roads.h"
 #include "gamefile/game_file.h"
 #include "runs/game_lanes.h"
@@ -23,24 +24,6 @@ constexpr std::uint64_t kScale = 8;
 #else
 constexpr std::uint64_t kScale = 1;
 #endif
-
-// A game of these drums paying for every outcome it can have, or for the
-// jackpot alone.
-Lottery GameOf(const std::string& name, const Drums& d, bool every_outcome) {
-  Lottery g;
-  g.name = name;
-  g.currency = "$";
-  g.units = 100;
-  g.price = 100;
-  g.drums = d;
-  const Outcome top = TopOutcome(d);
-  g.prizes.push_back({top, {PrizeKind::kJackpot, 0, false}});
-  if (every_outcome)
-    for (unsigned m = d.main_drawn + 1; m-- > 0;)
-      for (unsigned b = MaxBonusMatches(d) + 1; b-- > 0;)
-        if (OutcomeWays(d, m, b) != 0 && !(Outcome{m, b} == top)) g.prizes.push_back({{m, b}, {PrizeKind::kAmount, 1, false}});
-  return g;
-}
 
 Lottery Seventy() {
   GameRead read = ReadGameFile(std::string(KELBO_RUNS_FIXTURES) + "/seventy.toml");

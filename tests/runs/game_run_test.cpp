@@ -5,6 +5,7 @@
 
 #include "game/weeks.h"
 #include "runs/game_lanes.h"
+#include "tests/runs/game_of.h"
 
 #include <gtest/gtest.h>
 
@@ -51,25 +52,6 @@ TEST(GameRunTest, TheDefaultGamePlaysAsTheDefaultRun) {
   EXPECT_GE(jackpots, 2);
 }
 
-// A game of these drums that pays for every outcome it can have (one
-// smallest unit, the top the jackpot), or for the jackpot alone: every
-// outcome's byte is then tallied, or none but the top's.
-Lottery GameOf(const Drums& d, bool every_outcome) {
-  Lottery g;
-  g.name = "test";
-  g.currency = "$";
-  g.units = 100;
-  g.price = 100;
-  g.drums = d;
-  const Outcome top = TopOutcome(d);
-  g.prizes.push_back({top, {PrizeKind::kJackpot, 0, false}});
-  if (every_outcome)
-    for (unsigned m = d.main_drawn + 1; m-- > 0;)
-      for (unsigned b = MaxBonusMatches(d) + 1; b-- > 0;)
-        if (OutcomeWays(d, m, b) != 0 && !(Outcome{m, b} == top)) g.prizes.push_back({{m, b}, {PrizeKind::kAmount, 1, false}});
-  return g;
-}
-
 // Play, made fast for each shape of game, gives what the plain draws give:
 // every shape (main drawn 1 to 7; no bonus, a bonus ball, a drum of one or
 // two), tickets within one word of lanes and across several, typed tickets
@@ -77,14 +59,14 @@ Lottery GameOf(const Drums& d, bool every_outcome) {
 TEST(GameRunTest, TheFastDrawsOfEveryShapeGiveThePlainDraws) {
   std::vector<Lottery> games(BuiltinLotteries().begin(), BuiltinLotteries().end());
   for (unsigned k = 1; k <= kMaxMainDrawn; ++k) {
-    games.push_back(GameOf({k + 6, k, BonusKind::kNone, 0, 0}, true));
-    games.push_back(GameOf({k + 5, k, BonusKind::kFromMain, 0, 0}, true));
-    games.push_back(GameOf({k + 4, k, BonusKind::kDrum, 3, 1}, k % 2 == 0));
-    games.push_back(GameOf({k + 4, k, BonusKind::kDrum, 4, 2}, k % 2 == 1));
+    games.push_back(GameOf("test", {k + 6, k, BonusKind::kNone, 0, 0}, true));
+    games.push_back(GameOf("test", {k + 5, k, BonusKind::kFromMain, 0, 0}, true));
+    games.push_back(GameOf("test", {k + 4, k, BonusKind::kDrum, 3, 1}, k % 2 == 0));
+    games.push_back(GameOf("test", {k + 4, k, BonusKind::kDrum, 4, 2}, k % 2 == 1));
   }
-  games.push_back(GameOf({90, 7, BonusKind::kDrum, 30, 2}, true));
-  games.push_back(GameOf({90, 7, BonusKind::kFromMain, 0, 0}, true));
-  games.push_back(GameOf({70, 3, BonusKind::kNone, 0, 0}, false));
+  games.push_back(GameOf("test", {90, 7, BonusKind::kDrum, 30, 2}, true));
+  games.push_back(GameOf("test", {90, 7, BonusKind::kFromMain, 0, 0}, true));
+  games.push_back(GameOf("test", {70, 3, BonusKind::kNone, 0, 0}, false));
   // On every way this processor runs: the pdep ways place by pdep.
   for (const WeekWay* way : WeekWaysHere()) {
     UseWeekWay(way);
@@ -168,7 +150,7 @@ TEST(GameBatchTest, ABatchDoesNotDependOnItsJobs) {
 
 TEST(GameBatchTest, AStoppedBatchEndsItsRunsUnderWay) {
   GameBatchPlan plan;
-  plan.game = GameOf({90, 7, BonusKind::kDrum, 30, 2}, false);  // a jackpot once in 10^12 draws
+  plan.game = GameOf("test", {90, 7, BonusKind::kDrum, 30, 2}, false);  // a jackpot once in 10^12 draws
   plan.tickets = TicketPlan{1, {}};
   plan.runs = 40;
   plan.jobs = 2;
@@ -193,7 +175,7 @@ constexpr double kAlpha = 1e-6;
 // expected count (a normal bound on each of the at most 8 tiers at alpha / 16).
 TEST(GameBatchTest, ASeededBatchAgreesWithTheExactOdds) {
   GameBatchPlan plan;
-  plan.game = GameOf({16, 3, BonusKind::kDrum, 5, 1}, true);  // 560 · 5 drawings
+  plan.game = GameOf("test", {16, 3, BonusKind::kDrum, 5, 1}, true);  // 560 · 5 drawings
   plan.tickets = TicketPlan{3, {}};
   plan.seed = 2027;
 #if defined(KELBO_SANITIZED)
